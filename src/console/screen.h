@@ -1,0 +1,75 @@
+// The 80x25 text screen of the PC console, held in memory.
+//
+// Cells hold code page 437 bytes with a foreground (0-31, 16 and up blinking) and a background
+// (0-7). Printing follows the BASIC PRINT rules: text runs to the right from the cursor and wraps
+// at column 80; a line end on row 24 scrolls rows 1 to 24 up by one; row 25 never scrolls;
+// printing into column 80 without a line end leaves the wrap pending, so nothing scrolls until
+// the next character. Every byte is drawn as its glyph: data never moves the cursor.
+// Both console backends present this one screen; operations reach it through Console.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace feldor {
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fg = 7;  // 0-15, plus 16 for blinking
+  std::uint8_t bg = 0;  // 0-7
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  void SetColours(int foreground, int background);
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+
+  // Fills every cell with spaces in the current colours; cursor to (1, 1).
+  void Clear();
+  // Moves the cursor; rows 1-25, columns 1-80 (values outside are clamped).
+  void Locate(int row, int col);
+  int row() const { return row_; }
+  // The cursor column, 1-80 (a pending wrap after column 80 reports 80).
+  int col() const { return col_ > kCols ? kCols : col_; }
+  void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  // Prints bytes at the cursor, no line end.
+  void Print(std::string_view bytes);
+  // Ends the line: the cursor goes to column 1 of the next row, scrolling rows 1-24 on row 24.
+  void LineEnd();
+  void PrintLine(std::string_view bytes) {
+    Print(bytes);
+    LineEnd();
+  }
+
+  const Cell& at(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  // The 80 character bytes of a row.
+  std::string RowBytes(int row) const;
+
+  // Counts every change, so a backend can tell whether it must redraw.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  void Put(std::uint8_t ch);
+  void ScrollUp();
+
+  std::array<Cell, kRows * kCols> cells_;
+  int fg_ = 7;
+  int bg_ = 0;
+  int row_ = 1;
+  int col_ = 1;  // 81 means the wrap is pending
+  bool cursor_visible_ = true;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace feldor

@@ -1,0 +1,62 @@
+// The scripted console: the program runs on a virtual screen with keys from a key script.
+//
+// Time is virtual: it starts at the given clock and moves only when the program pauses or the
+// script says {Idle}. Snapshots ({Snap}, each pause with pause snapshots on, and the final one)
+// are written as a header line "=== snap N cursor R,C on|off tones LIST" and 25 rows of 80
+// code page 437 glyphs in UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_script.h"
+
+namespace feldor {
+
+// Thrown when the program waits for a key after the script is used up.
+struct ScriptUsedUp {};
+
+struct ScriptOptions {
+  std::vector<ScriptEvent> events;
+  TimePoint start;
+  std::FILE* snaps = nullptr;  // where snapshots go (not owned)
+  bool pause_snaps = false;
+};
+
+class ScriptConsole final : public Console {
+ public:
+  explicit ScriptConsole(ScriptOptions options);
+
+  void Present() override {}
+  Key PollKey() override;
+  Key WaitKey() override;
+  Key WaitKeyUntil(TimePoint deadline) override;
+  void Tone(int frequency, int ticks) override;
+  TimePoint Now() override { return now_; }
+  void Pause(std::chrono::milliseconds duration) override;
+  void RunShell() override;
+  bool IsMonochrome() override { return false; }
+  void Finish() override {}
+
+  // Writes a snapshot of the screen as it stands; `pause` marks one taken as a pause begins.
+  void WriteSnapshot(bool pause = false);
+
+ private:
+  // Handles the {Snap} events due before the next key; returns the next event, if any.
+  const ScriptEvent* Next();
+
+  ScriptOptions options_;
+  std::size_t next_ = 0;
+  TimePoint now_;
+  int snap_count_ = 0;
+  std::string tones_;  // sounded since the last snapshot, "F/T,F/T"
+};
+
+// Parses a --clock text, "YYYY-MM-DD HH:MM:SS" in local time.
+std::optional<TimePoint> ParseClock(const std::string& text);
+
+}  // namespace feldor

@@ -1,0 +1,40 @@
+// How numbers look on the screen and how they are read from typed text.
+//
+// Printing a number gives a sign place (space or "-"), the digits and one trailing space; the
+// string form has no trailing space. Single-precision values show at most 7 significant digits,
+// double-precision ones at most 16; what does not fit in plain form is written with an
+// exponent (E for single, D for double). Whole values have no point; fractions below 1 have no
+// leading zero. Counters of lines, bytes and files are exact 64-bit whole numbers and are shown
+// through the whole-number forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace feldor {
+
+enum class Precision { kSingle, kDouble };
+
+// The string form: sign place and digits, e.g. " 5", "-3", " .5", " 1E+08".
+std::string NumberText(double value, Precision precision = Precision::kSingle);
+// The printed form: the string form and a trailing space, e.g. " 5 ".
+std::string PrintedNumber(double value, Precision precision = Precision::kSingle);
+// The same forms for exact whole numbers (counters and sizes), never in exponent form.
+std::string WholeText(std::int64_t value);
+std::string PrintedWhole(std::int64_t value);
+
+// The leading number of a text: blanks (spaces, tabs, line feeds) skipped anywhere, an
+// optional sign, digits, an optional point and fraction, an optional exponent (E or D);
+// reading stops at the first character that does not fit; no digits gives 0. "&H" starts a
+// hexadecimal whole number.
+double ReadNumber(std::string_view text);
+
+// True when the whole text is one number (blanks around it allowed; empty counts as 0), as
+// the numeric entry accepts it; the value goes to `value`.
+bool ParseNumberReply(std::string_view text, double& value);
+
+// Nearest whole number, halves to the even neighbour.
+std::int64_t RoundHalfEven(double value);
+
+}  // namespace feldor

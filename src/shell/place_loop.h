@@ -1,0 +1,15 @@
+// The program's run: start-up, then the loop over places until ProgramEnd.
+#pragma once
+
+#include "shell/program.h"
+
+namespace feldor {
+
+// Start-up (colours, the error trap, the date check), then place after place; failures go to
+// the error trap, which names the place to resume at. Returns when ProgramEnd has run.
+void RunProgram(Program& p);
+
+// Runs one place and returns the next one (no failure handling).
+Place RunPlace(Program& p, Place place);
+
+}  // namespace feldor

@@ -1,0 +1,74 @@
+// The program-wide state of FELDOR and the places the program can go.
+//
+// Every operation is a function `Place Run...(Program&)`: it works on this state, draws its own
+// screens through the console, and returns the place where the program goes next. The place
+// loop (place_loop.h) calls them and hands any Failure to the error trap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "files/file_system.h"
+
+namespace feldor {
+
+enum class Place {
+  kMainMenu,
+  kUtilitiesMenu,
+  kColourSetup,
+  kDirectoryListing,
+  kHelpPage,
+  kFeaturesPage,
+  kExitScreen,
+  kEnd,  // ProgramEnd has run: the program stops
+  // Text cutting, after SourcePrompt (MenuChoice says which)
+  kSourcePrompt,
+  kCutIntoPieces,
+  kCutByLines,
+  kCutBySize,
+  kCutOnPhrase,
+  kInspectAndSave,
+  kBinaryCut,
+  // Utilities
+  kAsciiCheck,
+};
+
+struct ScreenColours {
+  int Foreground = 7;  // 0-15
+  int Background = 0;  // 0-7
+};
+
+enum class FileKind { kUnknown = 0, kAscii = 1, kBinary = 2 };
+
+struct Program {
+  Program(Console& console_in, FileSystem& fs_in) : console(console_in), fs(fs_in) {}
+
+  Console& console;
+  FileSystem& fs;
+  Screen& screen() { return console.screen(); }
+
+  std::string command_line;  // the words after the program's name, joined by single spaces
+  ScreenColours colours;
+  Key KeyCode;          // the last key read
+  int MenuChoice = 0;   // entry number of the last menu key
+  int CurrentMenu = 1;  // 1 main menu, 2 utilities menu
+  bool PadRecords = false;
+  int notice_row = 0;   // BeepNotice's row, 0 meaning row 23
+  int EntryLimit = 0;   // QuotedEntry's limit, 0 meaning 99
+
+  // The text cutting operations' source, as SourcePrompt and OutputNamer leave it.
+  std::string SourceName;
+  std::int64_t SourceSize = 0;
+  std::int64_t SourceLines = 0;
+  std::string SourceDir;
+  std::string DashName;
+  std::string OutputBase;
+
+  FileKind file_kind = FileKind::kUnknown;
+  bool QuietTest = false;
+
+  int ClusterSize = 0;  // the binary cut's record length, kept between runs
+};
+
+}  // namespace feldor

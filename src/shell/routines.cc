@@ -1,0 +1,193 @@
+#include "shell/routines.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "shell/numbers.h"
+
+namespace feldor {
+
+void Locate(Program& p, int row, int col) { p.screen().Locate(row, col); }
+void Print(Program& p, std::string_view text) { p.screen().Print(text); }
+void PrintLine(Program& p, std::string_view text) { p.screen().PrintLine(text); }
+void PrintAt(Program& p, int row, int col, std::string_view text) {
+  p.screen().Locate(row, col);
+  p.screen().Print(text);
+}
+void PrintLineAt(Program& p, int row, int col, std::string_view text) {
+  p.screen().Locate(row, col);
+  p.screen().PrintLine(text);
+}
+void CursorOn(Program& p) { p.screen().SetCursorVisible(true); }
+void CursorOff(Program& p) { p.screen().SetCursorVisible(false); }
+void Cls(Program& p) { p.screen().Clear(); }
+void Colour(Program& p, int foreground, int background) {
+  p.screen().SetColours(foreground, background);
+}
+void NormalColours(Program& p) { Colour(p, p.colours.Foreground, p.colours.Background); }
+void ReverseColours(Program& p) { Colour(p, p.colours.Background, p.colours.Foreground); }
+void BlinkingColours(Program& p) { Colour(p, p.colours.Foreground + 16, p.colours.Background); }
+void ApplyColours(Program& p) {
+  Colour(p, static_cast<int>(RoundHalfEven(p.colours.Foreground)),
+         static_cast<int>(RoundHalfEven(p.colours.Background)));
+}
+
+void FrameBox(Program& p, int top, int width, int height, int style) {
+  // INT(40 - w / 2) rounds down, also for odd widths.
+  int left = static_cast<int>(std::floor(40.0 - width / 2.0));
+  FrameBoxAt(p, top, width, height, style, left);
+}
+
+void FrameBoxAt(Program& p, int top, int width, int height, int style, int left) {
+  struct Pieces {
+    char tl, tr, h, v, bl, br;
+  };
+  static constexpr Pieces kSingle{'\xDA', '\xBF', '\xC4', '\xB3', '\xC0', '\xD9'};
+  static constexpr Pieces kDouble{'\xC9', '\xBB', '\xCD', '\xBA', '\xC8', '\xBC'};
+  const Pieces& k = style == 2 ? kDouble : kSingle;
+  CursorOff(p);
+  std::string line;
+  line.push_back(k.tl);
+  line.append(width, k.h);
+  line.push_back(k.tr);
+  PrintAt(p, top, left, line);
+  std::string middle;
+  middle.push_back(k.v);
+  middle.append(width, ' ');
+  middle.push_back(k.v);
+  for (int i = 1; i <= height; ++i) PrintAt(p, top + i, left, middle);
+  line.front() = k.bl;
+  line.back() = k.br;
+  PrintAt(p, top + height + 1, left, line);
+  CursorOn(p);
+}
+
+const Key& KeyWait(Program& p, CursorMode mode) {
+  if (mode == CursorMode::kOn) CursorOn(p);
+  if (mode == CursorMode::kOff) CursorOff(p);
+  Key key = p.console.WaitKey();
+  if (key.size() == 1) {
+    char c = key[0];
+    if (c >= 'a' && c <= 'z') key[0] = static_cast<char>(c & 223);
+    if (c == keys::kEsc) key[0] = 'Q';
+  }
+  p.KeyCode = key;
+  return p.KeyCode;
+}
+
+void PressAnyKey(Program& p) {
+  PrintAt(p, 24, 30, "Press any key to RETURN");
+  KeyWait(p, CursorMode::kOn);
+}
+
+void TimedPause(Program& p) { p.console.Pause(std::chrono::seconds(4)); }
+
+void Tone(Program& p, int frequency, int ticks) { p.console.Tone(frequency, ticks); }
+
+void ErrorBeep(Program& p) { Tone(p, 3000, 2); }
+
+void BeepNotice(Program& p) {
+  int row = p.notice_row == 0 ? 23 : p.notice_row;
+  PrintAt(p, row, 28, "Filename Cannot be Used");
+  Tone(p, 3000, 1);
+  TimedPause(p);
+  PrintLineAt(p, row, 28, std::string(24, ' '));
+  p.notice_row = 0;
+}
+
+std::string LineEntry(Program& p) {
+  // The longest line the keyboard buffer takes, as on the PC.
+  constexpr std::size_t kLineMax = 255;
+  std::string text;
+  Screen& s = p.screen();
+  auto erase_last = [&] {
+    text.pop_back();
+    int row = s.row();
+    int col = s.col();
+    // The cursor sits after the last character; step back over a wrapped row if need be.
+    if (col > 1) {
+      --col;
+    } else if (row > 1) {
+      --row;
+      col = kCols;
+    }
+    s.Locate(row, col);
+    s.Print(" ");
+    s.Locate(row, col);
+  };
+  for (;;) {
+    Key key = p.console.WaitKey();
+    p.KeyCode = key;
+    if (key.size() != 1) continue;
+    auto c = static_cast<unsigned char>(key[0]);
+    if (c == keys::kEnter) {
+      s.LineEnd();
+      return text;
+    }
+    if (c == keys::kBackspace) {
+      if (!text.empty()) erase_last();
+      continue;
+    }
+    if (c == keys::kEsc) {
+      while (!text.empty()) erase_last();
+      continue;
+    }
+    if (c < 32 || text.size() >= kLineMax) continue;
+    text.push_back(static_cast<char>(c));
+    s.Print(key);
+  }
+}
+
+double NumericEntry(Program& p, std::string_view prompt) {
+  for (;;) {
+    Print(p, prompt);
+    std::string reply = LineEntry(p);
+    double value = 0;
+    if (ParseNumberReply(reply, value)) return value;
+    PrintLine(p, "Redo from start");
+  }
+}
+
+std::string QuotedEntry(Program& p, int row, int col) {
+  std::size_t limit = p.EntryLimit < 1 ? 99 : static_cast<std::size_t>(p.EntryLimit);
+  std::string text;
+  CursorOff(p);
+  Locate(p, row, col);
+  Print(p, "\"\"");
+  auto show = [&] {
+    CursorOff(p);
+    Locate(p, row, col);
+    Print(p, "\"" + text + "\"");
+  };
+  for (;;) {
+    Key key = p.console.WaitKey();
+    p.KeyCode = key;
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
+      if (text.size() < limit) {
+        text.push_back(key[0]);
+      } else {
+        Tone(p, 100, 1);
+      }
+      show();
+      continue;
+    }
+    if (key.size() == 1 && key[0] == keys::kEnter) break;
+    if ((key.size() == 1 && key[0] == keys::kBackspace) || keys::IsExtended(key, keys::kScanLeft)) {
+      if (!text.empty()) {
+        text.pop_back();
+        PrintLineAt(p, row, col + static_cast<int>(text.size()), "   ");
+        show();
+      }
+      continue;
+    }
+    if (key.size() == 1 && key[0] == keys::kEsc) {
+      text.clear();
+      break;
+    }
+  }
+  p.EntryLimit = 0;
+  CursorOn(p);
+  return text;
+}
+
+}  // namespace feldor
