@@ -4,7 +4,8 @@
 // carriage return is skipped; {NAME} is a named key; {{ is a literal "{". Names, in any case:
 // Enter, Esc, Bksp, Tab, Space, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1-F10,
 // Alt+A to Alt+Z, "Chr N" (the key of code N, 0-255), "Ext N" (character 0 and code N). {Snap}
-// asks for a snapshot and {Idle} lets one second pass with no key; neither is a key.
+// asks for a snapshot and {Idle} lets one second pass with no key; neither is a key. A token
+// must close on the line it opens on.
 #pragma once
 
 #include <string>
@@ -27,7 +28,9 @@ struct KeyScriptError {
   std::string message;
 };
 
-// Parses a whole script. On a bad token returns false and fills `error`.
+// Parses a whole script into `events`. On a bad token (an unknown name, or a "{" that is not
+// closed on its line) returns false, fills `error` and leaves `events` as it was. Any caller may
+// use it; it never throws except for lack of memory.
 bool ParseKeyScript(std::string_view text, std::vector<ScriptEvent>& events,
                     KeyScriptError& error);
 

@@ -1,14 +1,152 @@
-// Placeholder until this piece is written.
 #include "console/script_console.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "console/cp437.h"
+
+extern char** environ;
+
 namespace feldor {
-ScriptConsole::ScriptConsole(ScriptOptions options) : options_(std::move(options)), now_(options_.start) {}
-Key ScriptConsole::PollKey() { return {}; }
-Key ScriptConsole::WaitKey() { throw ScriptUsedUp{}; }
-Key ScriptConsole::WaitKeyUntil(TimePoint) { throw ScriptUsedUp{}; }
-void ScriptConsole::Tone(int, int) {}
-void ScriptConsole::Pause(std::chrono::milliseconds d) { now_ += d; }
-void ScriptConsole::RunShell() {}
-void ScriptConsole::WriteSnapshot(bool) {}
-const ScriptEvent* ScriptConsole::Next() { return nullptr; }
-std::optional<TimePoint> ParseClock(const std::string&) { return std::nullopt; }
+
+ScriptConsole::ScriptConsole(ScriptOptions options)
+    : options_(std::move(options)), now_(options_.start) {}
+
+const ScriptEvent* ScriptConsole::Next() {
+  const auto& events = options_.events;
+  while (next_ < events.size() && events[next_].kind == ScriptEvent::Kind::kSnap) {
+    WriteSnapshot();
+    ++next_;
+  }
+  return next_ < events.size() ? &events[next_] : nullptr;
+}
+
+Key ScriptConsole::PollKey() {
+  const ScriptEvent* event = Next();
+  // A check that does not wait finds nothing once the script is used up; the run goes on.
+  if (event == nullptr) return keys::kNone;
+  ++next_;
+  if (event->kind == ScriptEvent::Kind::kIdle) {
+    now_ += std::chrono::seconds(1);
+    return keys::kNone;
+  }
+  return event->key;
+}
+
+Key ScriptConsole::WaitKey() {
+  for (;;) {
+    const ScriptEvent* event = Next();
+    if (event == nullptr) throw ScriptUsedUp{};
+    ++next_;
+    if (event->kind == ScriptEvent::Kind::kKey) return event->key;
+    // An idle second means nothing to a wait without a time limit but the time it costs.
+    now_ += std::chrono::seconds(1);
+  }
+}
+
+Key ScriptConsole::WaitKeyUntil(TimePoint /*deadline*/) {
+  const ScriptEvent* event = Next();
+  if (event == nullptr) throw ScriptUsedUp{};
+  ++next_;
+  if (event->kind == ScriptEvent::Kind::kIdle) {
+    now_ += std::chrono::seconds(1);
+    return keys::kNone;
+  }
+  return event->key;
+}
+
+void ScriptConsole::Tone(int frequency, int ticks) {
+  if (!tones_.empty()) tones_ += ',';
+  tones_ += std::to_string(frequency) + '/' + std::to_string(ticks);
+}
+
+void ScriptConsole::Pause(std::chrono::milliseconds duration) {
+  if (options_.pause_snaps) WriteSnapshot(true);
+  now_ += duration;
+}
+
+void ScriptConsole::RunShell() {
+  const char* shell = std::getenv("SHELL");
+  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return;
+  // No terminal here: the interpreter reads an empty input, ends at once, and says nothing
+  // that could mix with the snapshots on standard output.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(shell), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, shell, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void ScriptConsole::WriteSnapshot(bool pause) {
+  ++snap_count_;
+  const Screen& s = screen_;
+  std::string out = "=== snap " + std::to_string(snap_count_) + " cursor " +
+                    std::to_string(s.row()) + ',' + std::to_string(s.col()) +
+                    (s.cursor_visible() ? " on" : " off") + " tones " +
+                    (tones_.empty() ? std::string("-") : tones_) + (pause ? " pause" : "") +
+                    '\n';
+  for (int row = 1; row <= kRows; ++row) {
+    out += Cp437ToUtf8(s.RowBytes(row));
+    out += '\n';
+  }
+  tones_.clear();
+  // Write errors stay in the stream's error flag; the caller checks it when it flushes.
+  if (options_.snaps != nullptr) std::fwrite(out.data(), 1, out.size(), options_.snaps);
+}
+
+std::optional<TimePoint> ParseClock(const std::string& text) {
+  // Exactly "YYYY-MM-DD HH:MM:SS": the digits where digits belong, the separators between.
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != sizeof(kShape) - 1) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t len) {
+    int value = 0;
+    for (std::size_t i = at; i < at + len; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  int year = number(0, 4);
+  int month = number(5, 2);
+  int day = number(8, 2);
+  int hour = number(11, 2);
+  int minute = number(14, 2);
+  int second = number(17, 2);
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+      minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  // mktime moves a day that the month does not have (30 February) into the next month.
+  if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1 || tm.tm_mday != day) {
+    return std::nullopt;
+  }
+  return Clock::from_time_t(t);
+}
+
 }  // namespace feldor

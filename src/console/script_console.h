@@ -4,6 +4,12 @@
 // script says {Idle}. Snapshots ({Snap}, each pause with pause snapshots on, and the final one)
 // are written as a header line "=== snap N cursor R,C on|off tones LIST" and 25 rows of 80
 // code page 437 glyphs in UTF-8.
+//
+// Every look at the keyboard first writes the snapshots the script asked for before that point.
+// Then: PollKey gives the next key, or nothing for an {Idle} (one second passes) and once the
+// script is used up; WaitKey lets {Idle} seconds pass and gives the next key; WaitKeyUntil
+// gives the next key, or nothing for an {Idle} (one second passes). A wait of either kind after
+// the script is used up throws ScriptUsedUp. main.cc drives it; tests build it directly.
 #pragma once
 
 #include <cstdio>
