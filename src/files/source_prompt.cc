@@ -1,5 +1,94 @@
-// Placeholder until this piece is written.
+// The source prompt of the main menu's cuts N, L, S and W and of the inspector I: it asks for
+// the source file, refuses a binary one, measures it (and for L counts its lines), builds the
+// output names and, for the cuts, asks where the pieces go. Then the chosen operation starts.
+#include <string>
+
+#include "files/destination_prompt.h"
+#include "files/file_system.h"
+#include "files/file_type.h"
+#include "files/output_namer.h"
+#include "files/text_file.h"
+#include "shell/failure.h"
 #include "shell/operations.h"
+#include "shell/routines.h"
+
 namespace feldor {
-Place RunSourcePrompt(Program&) { return Place::kMainMenu; }
+namespace {
+
+// The main menu's entries that come here.
+constexpr int kCutIntoPieces = 2;
+constexpr int kCutByLines = 3;
+constexpr int kCutBySize = 4;
+constexpr int kCutOnPhrase = 5;
+constexpr int kInspectAndSave = 6;
+
+// Closes the measured source however the measuring ends.
+class OpenSource {
+ public:
+  OpenSource(FileSystem& fs, const std::string& typed_name)
+      : fs_(fs), fd_(OpenTypedForReading(fs, typed_name)) {
+    if (fd_ < 0) FailErrno(Statement::kSourceOpenForSize, fd_, HostName(typed_name));
+  }
+  ~OpenSource() { fs_.Close(fd_); }
+  OpenSource(const OpenSource&) = delete;
+  OpenSource& operator=(const OpenSource&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+};
+
+Place PlaceOfChoice(int choice) {
+  switch (choice) {
+    case kCutIntoPieces: return Place::kCutIntoPieces;
+    case kCutByLines: return Place::kCutByLines;
+    case kCutBySize: return Place::kCutBySize;
+    case kCutOnPhrase: return Place::kCutOnPhrase;
+    case kInspectAndSave: return Place::kInspectAndSave;
+    default: return Place::kMainMenu;
+  }
+}
+
+}  // namespace
+
+Place RunSourcePrompt(Program& p) {
+  for (;;) {
+    Cls(p);
+    FrameBox(p, 12, 60, 1, 1);
+    CursorOn(p);
+    PrintAt(p, 13, 12, "Enter Source filename : ");
+    p.SourceName = LineEntry(p);
+    if (p.SourceName.empty()) return Place::kMainMenu;
+    if (QuietFileTypeTest(p, p.SourceName) != FileKind::kBinary) break;
+    ErrorBeep(p);
+    PrintLineAt(p, 16, 25, "CANNOT WORK WITH a BINARY FILE...");
+    TimedPause(p);
+  }
+
+  {
+    OpenSource source(p.fs, p.SourceName);
+    std::int64_t size = p.fs.Size(source.fd());
+    if (size < 0) FailErrno(Statement::kSourceOpenForSize, static_cast<int>(size),
+                            HostName(p.SourceName));
+    p.SourceSize = size;
+    if (p.MenuChoice == kCutByLines) {
+      Colour(p, 16, 15);
+      PrintLineAt(p, 16, 35, " Counting ");
+      NormalColours(p);
+      // The count of a large file takes a while: let the notice be seen meanwhile.
+      p.console.Present();
+      p.SourceLines = CountTextLines(p.fs, source.fd(), Statement::kSourceCountLines);
+    }
+  }
+
+  OutputNames names = OutputNamer(p.SourceName);
+  p.SourceName = names.SourceName;
+  p.SourceDir = names.SourceDir;
+  p.DashName = names.DashName;
+  p.OutputBase = names.OutputBase;
+  if (p.MenuChoice >= kCutIntoPieces && p.MenuChoice <= kCutOnPhrase) DestinationPrompt(p);
+  return PlaceOfChoice(p.MenuChoice);
+}
+
 }  // namespace feldor

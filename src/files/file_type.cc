@@ -1,0 +1,49 @@
+#include "files/file_type.h"
+
+#include <algorithm>
+
+#include "files/text_file.h"
+#include "shell/failure.h"
+
+namespace feldor {
+namespace {
+
+constexpr std::int64_t kLinesToExamine = 3;
+constexpr std::size_t kCharsPerLine = 250;
+constexpr std::int64_t kMostHighForAscii = 4;
+// The test reads a few lines only; a small buffer keeps it cheap on any file.
+constexpr std::size_t kReadBuffer = 1 << 16;
+
+}  // namespace
+
+FileTypeCounts FileTypeTest(Program& p, const std::string& test_name) {
+  TextReader reader(p.fs, test_name, Statement::kFileTypeTestOpen, Statement::kFileTypeTestRead,
+                    kReadBuffer);
+  p.file_kind = FileKind::kAscii;
+  FileTypeCounts counts;
+  while (!reader.AtEnd()) {
+    std::string_view line = reader.ReadLine();
+    if (line.empty()) continue;
+    ++counts.lines;
+    std::string_view examined = line.substr(0, std::min(line.size(), kCharsPerLine));
+    for (char c : examined) {
+      if (static_cast<unsigned char>(c) > 127) ++counts.high;
+    }
+    counts.chars += static_cast<std::int64_t>(examined.size());
+    if (counts.lines >= kLinesToExamine && counts.chars >= kLinesToExamine) break;
+  }
+  reader.Close();
+  p.file_kind = counts.high > kMostHighForAscii ? FileKind::kBinary : FileKind::kAscii;
+  return counts;
+}
+
+FileKind QuietFileTypeTest(Program& p, const std::string& test_name) {
+  p.file_kind = FileKind::kUnknown;
+  p.QuietTest = true;
+  // A failure leaves QuietTest set on purpose: the trap reads it to pick its rule.
+  FileTypeTest(p, test_name);
+  p.QuietTest = false;
+  return p.file_kind;
+}
+
+}  // namespace feldor

@@ -1,0 +1,174 @@
+#include "files/file_type.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/script_console.h"
+#include "shell/failure.h"
+
+namespace feldor {
+namespace {
+
+// A fresh directory with the file under test; removed afterwards.
+class TestFile {
+ public:
+  explicit TestFile(const std::string& bytes) {
+    char dir_template[] = "/tmp/feldor-filetype-XXXXXX";
+    dir_ = mkdtemp(dir_template);
+    path_ = dir_ + "/SAMPLE.TXT";
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TestFile() { std::filesystem::remove_all(dir_); }
+  const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+// Counts the bytes the test reads, to show it stops after its few lines.
+class CountingFileSystem final : public FileSystem {
+ public:
+  explicit CountingFileSystem(FileSystem& real) : real_(real) {}
+  std::int64_t bytes_read = 0;
+
+  int Open(const std::string& path, int flags, int mode) override {
+    return real_.Open(path, flags, mode);
+  }
+  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+    ssize_t n = real_.Read(fd, buffer, size);
+    if (n > 0) bytes_read += n;
+    return n;
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
+    ssize_t n = real_.ReadAt(fd, buffer, size, offset);
+    if (n > 0) bytes_read += n;
+    return n;
+  }
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
+    return real_.Write(fd, buffer, size);
+  }
+  int Close(int fd) override { return real_.Close(fd); }
+  std::int64_t Size(int fd) override { return real_.Size(fd); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return real_.Rename(from, to);
+  }
+  int Remove(const std::string& path) override { return real_.Remove(path); }
+  int IsDirectory(const std::string& path) override { return real_.IsDirectory(path); }
+  std::vector<std::string> ListDirectory(const std::string& dir, int& error) override {
+    return real_.ListDirectory(dir, error);
+  }
+  std::int64_t FreeSpace(const std::string& path) override { return real_.FreeSpace(path); }
+
+ private:
+  FileSystem& real_;
+};
+
+class FileTypeTestFixture : public ::testing::Test {
+ protected:
+  ScriptConsole console_{ScriptOptions{}};
+  CountingFileSystem fs_{RealFileSystem()};
+  Program p_{console_, fs_};
+};
+
+struct VerdictCase {
+  const char* label;
+  std::string bytes;
+  FileKind kind;
+  std::int64_t lines;
+  std::int64_t chars;
+  std::int64_t high;
+};
+
+using namespace std::string_literals;
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+const std::string kHigh5 = Repeat('\xE9', 5);
+
+const VerdictCase kVerdicts[] = {
+    {"empty file", "", FileKind::kAscii, 0, 0, 0},
+    {"only empty lines", "\r\n\r\n\r\r\n", FileKind::kAscii, 0, 0, 0},
+    {"five high in the first three lines", "a\xE9\xE9\r\n\xE9\xE9\r\nb\xE9\r\n",
+     FileKind::kBinary, 3, 7, 5},
+    {"four high in the first three lines", "a\xE9\xE9\r\n\xE9\r\nb\xE9\r\n", FileKind::kAscii,
+     3, 6, 4},
+    // Positions 246 to 250 are examined, 251 on are not.
+    {"five high ending at position 250", Repeat('a', 245) + kHigh5 + "\r\nx\r\ny\r\n",
+     FileKind::kBinary, 3, 252, 5},
+    {"the fifth high at position 251", Repeat('a', 246) + kHigh5 + "\r\nx\r\ny\r\n",
+     FileKind::kAscii, 3, 252, 4},
+    {"high past position 250", Repeat('a', 250) + Repeat('\xE9', 40) + "\r\nx\r\ny\r\n",
+     FileKind::kAscii, 3, 252, 0},
+    {"high in the fourth line", "a\r\nb\r\nc\r\n" + kHigh5 + "\r\n", FileKind::kAscii, 3, 3,
+     0},
+    {"a 26 before the first high", "abc\x1A" + kHigh5 + "\r\n" + kHigh5 + "\r\n",
+     FileKind::kAscii, 1, 3, 0},
+    // Counted as lines, the empty ones would end the test before the fifth high character.
+    {"empty lines between", "\r\n\xE9\xE9\r\n\r\n\xE9\xE9\r\n\r\n\r\n\xE9\r\n",
+     FileKind::kBinary, 3, 5, 5},
+    {"lines of NULs are empty", "\0\0\0\r\n\xE9\xE9\r\n\0\r\n\xE9\0\xE9\r\n\xE9\r\n"s,
+     FileKind::kBinary, 3, 5, 5},
+    {"CR alone ends a line", "\xE9\xE9\r\xE9\xE9\r\xE9\r" + kHigh5, FileKind::kBinary, 3, 5, 5},
+    // A line feed without a carriage return is data: the "fourth line" is still the first.
+    {"line feeds alone do not end lines", "a\nb\nc\n" + kHigh5 + "\n", FileKind::kBinary, 1,
+     12, 5},
+    {"a last line without a line end", "ab\r\n\r\n\xE9\xE9\xE9\xE9\xE9", FileKind::kBinary, 2,
+     7, 5},
+};
+
+TEST_F(FileTypeTestFixture, Verdicts) {
+  for (const VerdictCase& c : kVerdicts) {
+    SCOPED_TRACE(c.label);
+    TestFile file(c.bytes);
+    p_.file_kind = FileKind::kUnknown;
+    FileTypeCounts counts = FileTypeTest(p_, file.path());
+    EXPECT_EQ(p_.file_kind, c.kind);
+    EXPECT_EQ(counts.lines, c.lines);
+    EXPECT_EQ(counts.chars, c.chars);
+    EXPECT_EQ(counts.high, c.high);
+  }
+}
+
+TEST_F(FileTypeTestFixture, StopsAfterTheThirdNonEmptyLine) {
+  TestFile file("one\r\ntwo\r\nthree\r\n" + Repeat('x', 8 << 20));
+  FileTypeTest(p_, file.path());
+  EXPECT_EQ(p_.file_kind, FileKind::kAscii);
+  EXPECT_LT(fs_.bytes_read, 1 << 20);
+}
+
+TEST_F(FileTypeTestFixture, QuietEntryClearsQuietTestAfterAVerdict) {
+  TestFile file("a\xE9\xE9\r\n\xE9\xE9\xE9\r\n");
+  EXPECT_EQ(QuietFileTypeTest(p_, file.path()), FileKind::kBinary);
+  EXPECT_FALSE(p_.QuietTest);
+}
+
+TEST_F(FileTypeTestFixture, AFileThatDoesNotOpenFailsAtTheOpenAndLeavesQuietTestSet) {
+  TestFile file("");
+  p_.file_kind = FileKind::kAscii;
+  try {
+    QuietFileTypeTest(p_, file.dir() + "/MISSING.TXT");
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
+    EXPECT_EQ(f.error, errors::kFileNotFound);
+  }
+  // The trap tells an operation's test from the utility's by this flag.
+  EXPECT_TRUE(p_.QuietTest);
+  EXPECT_EQ(p_.file_kind, FileKind::kUnknown);
+}
+
+TEST(KindNames, NameTheVerdicts) {
+  EXPECT_EQ(KindName(FileKind::kAscii), "ASCII");
+  EXPECT_EQ(KindName(FileKind::kBinary), "Binary");
+}
+
+}  // namespace
+}  // namespace feldor
