@@ -1,5 +1,249 @@
-// Placeholder until this piece is written.
+// Inspect and save (main-menu key I): pages through a text file 24 lines at a time and appends
+// the lines the user keeps, in source order, to a new file; a save file left empty is deleted.
+#include <fcntl.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "files/file_system.h"
+#include "files/text_file.h"
+#include "shell/error_trap.h"
+#include "shell/failure.h"
+#include "shell/numbers.h"
 #include "shell/operations.h"
+#include "shell/routines.h"
+
 namespace feldor {
-Place RunInspectAndSave(Program&) { return Place::kMainMenu; }
+
+namespace {
+
+constexpr int kScreenRows = 24;
+constexpr int kSlots = 25;  // one per screen row, and a spare one
+constexpr std::string_view kEndOfFile = "--<End of File>--";
+
+// The marker shown instead of a line that holds one of three control codes, or empty.
+std::string_view ControlMarker(std::string_view line) {
+  if (line.find('\x0C') != std::string_view::npos) return " [FORM FEED] ";
+  if (line.find('\x0B') != std::string_view::npos) return " [CHR$ 11] ";
+  if (line.find('\x8C') != std::string_view::npos) return " [CHR$ 140] ";
+  return {};
+}
+
+// Asks for the save file's name until it is free; empty means back to the main menu.
+std::string AskSaveName(Program& p) {
+  for (;;) {
+    Cls(p);
+    FrameBox(p, 6, 60, 1, 1);
+    PrintLineAt(p, 4, 22, "I = Inspect and save what you want to");
+    PrintLineAt(p, 7, 12, p.SourceName + " is " + PrintedWhole(p.SourceSize) + "bytes.");
+    FrameBox(p, 11, 60, 2, 1);
+    PrintLineAt(p, 12, 12, "When you save individual lines from the above file, ");
+    PrintAt(p, 13, 12, "they should be known as what filename? ");
+    std::string name = LineEntry(p);
+    if (name.empty() || name == p.SourceName) return {};
+    if (!ExistenceProbe(p, Statement::kInspectProbe, name)) return name;
+    PrintLineAt(p, 20, 35, "FILE EXISTS");
+    Tone(p, 3000, 2);
+    TimedPause(p);
+  }
+}
+
+std::string AskWord(Program& p) {
+  FrameBox(p, 16, 60, 3, 1);
+  PrintLineAt(p, 17, 12, "IF YOU WANT HELP to Find a word in a line, Enter that");
+  PrintLineAt(p, 18, 12, "Word here and the line will be highlighted if it's found.");
+  PrintAt(p, 19, 12, "Enter the Word (if any) : ");
+  p.EntryLimit = 31;
+  return QuotedEntry(p, 19, 38);
+}
+
+class Inspector {
+ public:
+  Inspector(Program& p, TextWriter& save, std::string word)
+      : p_(p),
+        save_(save),
+        word_(std::move(word)),
+        source_(p.fs, p.SourceName, Statement::kInspectOpenSource, Statement::kInspectReadLine) {}
+
+  void Run() {
+    int slot = 1;
+    for (;;) {
+      if (!Fill(slot)) return;
+      Show();
+      for (;;) {
+        Action action = Respond();
+        if (action == Action::kQuit) return;
+        if (action == Action::kNextScreen) {
+          slot = 1;
+          break;
+        }
+        if (action == Action::kKeepRemaining) {
+          // Every further line is saved unseen, to the end of the source.
+          keep_remaining_ = true;
+          Fill(slot);
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  enum class Action { kWait, kNextScreen, kKeepRemaining, kQuit };
+
+  // Fills slots from `slot` on; false when the source was already at its end (the run is over).
+  bool Fill(int& slot) {
+    for (;;) {
+      if (source_.AtEnd()) return false;
+      std::string_view line = source_.ReadLine();
+      if (line.empty()) line = " ";
+      if (keep_remaining_) {
+        save_.WriteLine(line);
+        continue;
+      }
+      slots_[slot].assign(line);
+      if (source_.AtEnd()) {
+        lines_shown_ = slot;
+        for (int i = slot + 1; i <= kSlots; ++i) slots_[i] = " ";
+        slots_[slot + 1] = kEndOfFile;
+        return true;
+      }
+      if (++slot > kScreenRows) {
+        lines_shown_ = kScreenRows;
+        return true;
+      }
+    }
+  }
+
+  void Show() {
+    Cls(p_);
+    for (int r = 1; r <= kScreenRows; ++r) {
+      const std::string& line = slots_[r];
+      NormalColours(p_);
+      std::string_view marker = ControlMarker(line);
+      if (!marker.empty()) {
+        PrintAt(p_, r, 1, marker);
+        continue;
+      }
+      // At most 80 characters: the row must not wrap onto the next one.
+      PrintAt(p_, r, 1, std::string_view(line).substr(0, kCols));
+      if (!word_.empty() && line.find(word_) != std::string::npos) {
+        BlinkingColours(p_);
+        PrintAt(p_, r, 1, "*");
+        NormalColours(p_);
+      }
+      if (line.size() > kCols) PrintAt(p_, r, kCols, "\x10");
+    }
+    KeyLine();
+    top_line_ = 1;
+  }
+
+  void KeyLine() {
+    static constexpr std::string_view kParts[] = {
+        "SPACE", "=Keep screen ", "\x11\xC4\xD9", "=keep top ",     "K", "eep remaining ",
+        "S",     "kip top ",      "N",            "one on screen ", "Q", "uit this ",
+    };
+    Locate(p_, 25, 1);
+    bool reverse = true;
+    for (std::string_view part : kParts) {
+      if (reverse) {
+        ReverseColours(p_);
+      } else {
+        NormalColours(p_);
+      }
+      Print(p_, part);
+      reverse = !reverse;
+    }
+    NormalColours(p_);
+  }
+
+  // Only real lines of the source are saved, never the end marker or the filler after it.
+  void SaveSlot(int slot) {
+    if (slot <= lines_shown_) save_.WriteLine(slots_[slot]);
+  }
+
+  Action Respond() {
+    const Key& key = KeyWait(p_, CursorMode::kOff);
+    if (key == " ") {
+      for (int r = top_line_; r <= kScreenRows; ++r) SaveSlot(r);
+      return Action::kNextScreen;
+    }
+    if (key == std::string(1, keys::kEnter)) {
+      if (top_line_ == kSlots) return Action::kNextScreen;
+      SaveSlot(top_line_);
+      NormalColours(p_);
+      PrintAt(p_, top_line_, 1, std::string(kCols, ' '));
+      ++top_line_;
+      return Action::kWait;
+    }
+    if (key == "S") {
+      ++top_line_;
+      if (top_line_ - 1 <= kScreenRows) ShowSkipped(top_line_ - 1);
+      return top_line_ > kScreenRows ? Action::kNextScreen : Action::kWait;
+    }
+    if (key == "K") return Action::kKeepRemaining;
+    if (key == "N") return Action::kNextScreen;
+    if (key == "Q") return Action::kQuit;
+    return Action::kWait;
+  }
+
+  // A skipped row in reverse video, filled out to column 80.
+  void ShowSkipped(int row) {
+    const std::string& line = slots_[row];
+    ReverseColours(p_);
+    std::string_view marker = ControlMarker(line);
+    if (!marker.empty()) {
+      PrintAt(p_, row, 1, marker);
+    } else if (line.size() > kCols) {
+      PrintAt(p_, row, 1, std::string_view(line).substr(0, kCols - 1));
+      Print(p_, "\x10");
+    } else {
+      PrintAt(p_, row, 1, line + std::string(kCols - line.size(), ' '));
+    }
+    NormalColours(p_);
+  }
+
+  Program& p_;
+  TextWriter& save_;
+  std::string word_;
+  TextReader source_;
+  std::array<std::string, kSlots + 1> slots_;  // 1-based; slot 0 unused
+  int lines_shown_ = 0;                         // slots 1 to this hold lines of the source
+  int top_line_ = 1;
+  bool keep_remaining_ = false;
+};
+
+// A save file that holds fewer than 2 bytes got nothing from this run: it goes again.
+void RemoveIfEmpty(Program& p, const std::string& name) {
+  std::string host = HostName(name);
+  // The file is opened for writing only, to learn its size without reading it.
+  int fd = p.fs.Open(host, O_WRONLY);
+  if (fd < 0) return;
+  std::int64_t size = p.fs.Size(fd);
+  p.fs.Close(fd);
+  if (size < 0) FailErrno(Statement::kInspectRemoveSave, static_cast<int>(size), host);
+  if (size >= 2) return;
+  int rc = p.fs.Remove(host);
+  if (rc < 0) FailErrno(Statement::kInspectRemoveSave, rc, host);
+}
+
+}  // namespace
+
+Place RunInspectAndSave(Program& p) {
+  std::string save_name = AskSaveName(p);
+  if (save_name.empty()) return Place::kMainMenu;
+  TextWriter save(p.fs, save_name, TextWriter::Mode::kAppend, Statement::kInspectOpenSave,
+                  Statement::kInspectWriteSave, Statement::kInspectCloseSave);
+  std::string word = AskWord(p);
+  Cls(p);
+  CursorOff(p);
+  {
+    Inspector inspector(p, save, std::move(word));
+    inspector.Run();
+  }
+  save.Close();
+  if (save.BytesWritten() == 0) RemoveIfEmpty(p, save_name);
+  return Place::kMainMenu;
+}
+
 }  // namespace feldor
