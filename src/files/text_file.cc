@@ -1,0 +1,443 @@
+#include "files/text_file.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace feldor {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kNul = '\0';
+constexpr char kEndOfFile = 26;
+
+bool IsSpecial(char c) { return c == kCr || c == kLf || c == kNul || c == kEndOfFile; }
+
+// The first byte in [p, end) that is CR, LF, NUL or 26, or end.
+const char* FindSpecialPortable(const char* p, const char* end) {
+  while (p < end && !IsSpecial(*p)) ++p;
+  return p;
+}
+
+#if defined(__x86_64__)
+const char* FindSpecialSse2(const char* p, const char* end) {
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, eof)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+  return FindSpecialPortable(p, end);
+}
+#endif
+
+const char* FindSpecial(const char* p, const char* end) {
+#if defined(__x86_64__)
+  return FindSpecialSse2(p, end);
+#else
+  return FindSpecialPortable(p, end);
+#endif
+}
+
+[[noreturn]] void FailRead(Statement statement, ssize_t negative_errno) {
+  Fail(statement, ErrorNumberFromErrno(static_cast<int>(-negative_errno)));
+}
+
+}  // namespace
+
+int OpenTypedForReading(FileSystem& fs, const std::string& typed_name) {
+  const std::string host = HostName(typed_name);
+  int fd = fs.Open(host, O_RDONLY);
+  if (fd == -ENOENT && host.size() > 1 && host.back() == '.') {
+    // The program appends "." to names typed without one; the file the user meant is the
+    // name without it. A name like "dir/." is a directory reference, not an appended dot.
+    const std::string bare = host.substr(0, host.size() - 1);
+    if (bare.back() != '/' && bare.back() != '.') fd = fs.Open(bare, O_RDONLY);
+  }
+  return fd;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextReader
+
+struct TextReader::Impl {
+  FileSystem& fs;
+  int fd = -1;
+  Statement read_statement;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity;
+  std::size_t pos = 0;          // next unread byte
+  std::size_t end = 0;          // end of the bytes held
+  bool physical_end = false;    // a read returned 0
+  bool stopped = false;         // a 26 was met: nothing more is read
+  bool after_cr = false;        // the last line ended at a CR whose LF may still follow
+  std::string store;            // a line longer than the buffer is gathered here
+
+  Impl(FileSystem& f, Statement read, std::size_t size)
+      : fs(f), read_statement(read), buffer(new char[size]), capacity(size) {}
+
+  // Reads more bytes after `end`; false at the physical end of the file.
+  bool Fill() {
+    if (physical_end) return false;
+    ssize_t n = fs.Read(fd, buffer.get() + end, capacity - end);
+    if (n < 0) FailRead(read_statement, n);
+    if (n == 0) {
+      physical_end = true;
+      return false;
+    }
+    end += static_cast<std::size_t>(n);
+    return true;
+  }
+
+  // With every held byte consumed, reads a fresh buffer; false at the physical end.
+  bool Refill() {
+    pos = end = 0;
+    return Fill();
+  }
+
+  // Consumes the rest of a CR line end: the NULs after it, one LF, and the NULs after that.
+  // The NULs go too because they count as absent, so a file padded with NULs after its last
+  // line end has no extra empty line.
+  void FinishLineEnd() {
+    if (!after_cr) return;
+    after_cr = false;
+    bool lf_taken = false;
+    for (;;) {
+      if (pos == end && !Refill()) return;
+      const char c = buffer[pos];
+      if (c == kNul) {
+        ++pos;
+      } else if (c == kLf && !lf_taken) {
+        lf_taken = true;
+        ++pos;
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool AtEnd() {
+    if (stopped) return true;
+    FinishLineEnd();
+    if (pos == end && !Refill()) return true;
+    if (buffer[pos] == kEndOfFile) stopped = true;
+    return stopped;
+  }
+
+  std::string_view ReadLine() {
+    FinishLineEnd();
+    if (stopped) return {};
+    std::size_t start = pos;
+    bool in_store = false;
+    bool has_nul = false;
+    bool after_lf = false;  // the last byte of the line (NULs aside) is a LF kept as data
+    for (;;) {
+      if (pos == end) {
+        if (physical_end) return Finish(start, end, in_store, has_nul);
+        if (start > 0) {
+          // Keep the partial line at the front so the buffer has room for its rest.
+          std::memmove(buffer.get(), buffer.get() + start, end - start);
+          end -= start;
+          pos = end;
+          start = 0;
+        } else if (end == capacity) {
+          // The line is longer than the buffer: only now does the store grow.
+          if (!in_store) store.clear();
+          store.append(buffer.get(), end);
+          in_store = true;
+          pos = end = 0;
+        }
+        if (!Fill()) return Finish(start, end, in_store, has_nul);
+      }
+      if (after_lf) {
+        const char c = buffer[pos];
+        if (c == kCr || c == kLf || c == kNul) {
+          has_nul = has_nul || c == kNul;
+          after_lf = c != kCr;
+          ++pos;
+          continue;
+        }
+        after_lf = false;
+      }
+      const char* hit = FindSpecial(buffer.get() + pos, buffer.get() + end);
+      pos = static_cast<std::size_t>(hit - buffer.get());
+      if (pos == end) continue;
+      switch (*hit) {
+        case kCr:
+          after_cr = true;
+          ++pos;
+          return Finish(start, pos - 1, in_store, has_nul);
+        case kLf:
+          after_lf = true;
+          ++pos;
+          break;
+        case kNul:
+          has_nul = true;
+          ++pos;
+          break;
+        default:  // 26: the line ends here and so does the file
+          stopped = true;
+          return Finish(start, pos, in_store, has_nul);
+      }
+    }
+  }
+
+  std::string_view Finish(std::size_t start, std::size_t line_end, bool in_store, bool has_nul) {
+    char* data = buffer.get() + start;
+    std::size_t length = line_end - start;
+    if (in_store) {
+      store.append(data, length);
+      data = store.data();
+      length = store.size();
+    }
+    if (has_nul) length = static_cast<std::size_t>(std::remove(data, data + length, kNul) - data);
+    return {data, length};
+  }
+};
+
+TextReader::TextReader(FileSystem& fs, const std::string& typed_name, Statement open_statement,
+                       Statement read_statement, std::size_t buffer_size)
+    : impl_(new Impl(fs, read_statement, std::max<std::size_t>(buffer_size, 1))) {
+  const int fd = OpenTypedForReading(fs, typed_name);
+  if (fd < 0) {
+    delete impl_;
+    FailErrno(open_statement, fd, HostName(typed_name));
+  }
+  impl_->fd = fd;
+}
+
+TextReader::~TextReader() {
+  Close();
+  delete impl_;
+}
+
+bool TextReader::AtEnd() { return impl_->AtEnd(); }
+
+std::string_view TextReader::ReadLine() { return impl_->ReadLine(); }
+
+std::int64_t TextReader::Size() {
+  const std::int64_t size = impl_->fs.Size(impl_->fd);
+  if (size < 0) FailRead(impl_->read_statement, static_cast<ssize_t>(size));
+  return size;
+}
+
+void TextReader::Close() {
+  if (impl_->fd >= 0) {
+    // A file read to its end has nothing to lose at its close.
+    impl_->fs.Close(impl_->fd);
+    impl_->fd = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CountTextLines
+
+namespace {
+
+// Where the count stands between two bytes, as far as the line rules care.
+enum class CountState {
+  kInLine,     // inside a line (or at the start of the file); the last byte is not a data LF
+  kDataLf,     // the last byte of the line, NULs aside, is a LF kept as data
+  kAfterCr,    // a CR ended a line; NULs and one LF may follow as part of the line end
+  kAfterCrLf,  // a CR LF ended a line; NULs may follow as part of the line end
+};
+
+struct LineCounter {
+  CountState state = CountState::kInLine;
+  std::int64_t lines = 0;
+  bool pending = false;  // bytes of an unfinished line have been seen
+  bool stopped = false;  // a 26 was met
+
+  // The exact rules, one byte at a time.
+  void Exact(const char* p, const char* end) {
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (c == kEndOfFile) {
+        stopped = true;
+        return;
+      }
+      switch (state) {
+        case CountState::kInLine:
+          if (c == kCr) {
+            ++lines;
+            pending = false;
+            state = CountState::kAfterCr;
+          } else {
+            // At the start of the file even a NUL makes a line: the end test before the
+            // first line sees a byte.
+            pending = true;
+            if (c == kLf) state = CountState::kDataLf;
+          }
+          break;
+        case CountState::kDataLf:
+          if (c != kLf && c != kNul) state = CountState::kInLine;
+          break;
+        case CountState::kAfterCr:
+        case CountState::kAfterCrLf:
+          if (c == kNul) break;
+          if (c == kLf && state == CountState::kAfterCr) {
+            state = CountState::kAfterCrLf;
+          } else if (c == kCr) {
+            ++lines;
+            state = CountState::kAfterCr;
+          } else {
+            pending = true;
+            state = c == kLf ? CountState::kDataLf : CountState::kInLine;
+          }
+          break;
+      }
+    }
+  }
+
+  std::int64_t Total() const { return lines + (pending ? 1 : 0); }
+};
+
+}  // namespace
+
+std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
+                            std::size_t buffer_size) {
+  buffer_size = std::max<std::size_t>(buffer_size, 1);
+  std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  LineCounter counter;
+  while (!counter.stopped) {
+    const ssize_t n = fs.Read(fd, buffer.get(), buffer_size);
+    if (n < 0) FailRead(read_statement, n);
+    if (n == 0) break;
+    counter.Exact(buffer.get(), buffer.get() + n);
+  }
+  return counter.Total();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextWriter
+
+struct TextWriter::Impl {
+  FileSystem& fs;
+  int fd = -1;
+  Statement write_statement;
+  Statement close_statement;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity;
+  std::size_t held = 0;
+  std::int64_t flushed = 0;
+  bool failed = false;  // a write failed: the rest of the buffer is given up
+
+  Impl(FileSystem& f, Statement write, Statement close, std::size_t size)
+      : fs(f), write_statement(write), close_statement(close), buffer(new char[size]),
+        capacity(size) {}
+
+  // Writes all of [data, data + size) or throws; what was written before a failure stays.
+  void WriteOut(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = fs.Write(fd, data, size);
+      if (n <= 0) {
+        failed = true;
+        // A write that takes nothing without an error has met a full disk.
+        const int err = n < 0 ? static_cast<int>(-n) : ENOSPC;
+        Fail(write_statement, ErrorNumberFromErrno(err));
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      flushed += n;
+    }
+  }
+
+  void Flush() {
+    const std::size_t size = held;
+    held = 0;
+    WriteOut(buffer.get(), size);
+  }
+
+  // Fills the buffer to the brim before each write, so the file grows in whole buffers.
+  void Append(const char* data, std::size_t size) {
+    while (size > 0) {
+      if (held == 0 && size >= capacity) {
+        // Nothing to join it with: a long piece goes straight out, whole buffers of it.
+        const std::size_t whole = size - size % capacity;
+        WriteOut(data, whole);
+        data += whole;
+        size -= whole;
+        continue;
+      }
+      const std::size_t part = std::min(size, capacity - held);
+      std::memcpy(buffer.get() + held, data, part);
+      held += part;
+      data += part;
+      size -= part;
+      if (held == capacity) Flush();
+    }
+  }
+};
+
+TextWriter::TextWriter(FileSystem& fs, const std::string& typed_name, Mode mode,
+                       Statement open_statement, Statement write_statement,
+                       Statement close_statement, std::size_t buffer_size)
+    : impl_(new Impl(fs, write_statement, close_statement,
+                     std::max<std::size_t>(buffer_size, 1))) {
+  const int flags = O_WRONLY | O_CREAT | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
+  const std::string host = HostName(typed_name);
+  const int fd = fs.Open(host, flags, 0666);
+  if (fd < 0) {
+    delete impl_;
+    FailErrno(open_statement, fd, host);
+  }
+  impl_->fd = fd;
+}
+
+TextWriter::~TextWriter() {
+  if (impl_->fd >= 0) {
+    if (!impl_->failed && impl_->held > 0) {
+      try {
+        impl_->Flush();
+      } catch (const Failure&) {
+        // Best effort only: the destructor runs while another failure is on its way.
+      }
+    }
+    impl_->fs.Close(impl_->fd);
+  }
+  delete impl_;
+}
+
+void TextWriter::WriteLine(std::string_view line) {
+  impl_->Append(line.data(), line.size());
+  impl_->Append("\r\n", 2);
+}
+
+void TextWriter::Write(std::string_view bytes) { impl_->Append(bytes.data(), bytes.size()); }
+
+std::int64_t TextWriter::BytesWritten() const {
+  return impl_->flushed + static_cast<std::int64_t>(impl_->held);
+}
+
+void TextWriter::Close() {
+  if (impl_->fd < 0) return;
+  if (!impl_->failed) {
+    try {
+      impl_->Flush();
+    } catch (const Failure&) {
+      impl_->fs.Close(impl_->fd);
+      impl_->fd = -1;
+      throw;
+    }
+  }
+  const int fd = impl_->fd;
+  impl_->fd = -1;
+  const int result = impl_->fs.Close(fd);
+  if (result < 0) Fail(impl_->close_statement, ErrorNumberFromErrno(-result));
+}
+
+}  // namespace feldor

@@ -1,0 +1,460 @@
+#include "files/text_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/failing_file_system.h"
+
+namespace feldor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/feldor-text-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string Make(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(Path(name), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return Path(name);
+  }
+
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static Lines ReadAll(FileSystem& fs, const std::string& path, std::size_t buffer) {
+    TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine, buffer);
+    Lines lines;
+    while (!reader.AtEnd()) {
+      lines.emplace_back(reader.ReadLine());
+      if (lines.size() > 100000) break;  // a reader that never ends must not hang the test
+    }
+    return lines;
+  }
+
+  static std::int64_t Count(FileSystem& fs, const std::string& path, std::size_t buffer) {
+    const int fd = fs.Open(path, O_RDONLY);
+    EXPECT_GE(fd, 0);
+    const std::int64_t n = CountTextLines(fs, fd, Statement::kSourceCountLines, buffer);
+    fs.Close(fd);
+    return n;
+  }
+
+  std::string dir_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+using namespace std::string_literals;
+
+const std::vector<LineCase>& LineCases() {
+  static const std::vector<LineCase> cases = {
+      {"empty file", ""s, {}},
+      {"CR LF, lone LF kept, last line without CR", "A\r\nB\nC\rD"s, {"A", "B\nC", "D"}},
+      {"LF CR kept as data", "A\n\rB\r"s, {"A\n\rB"}},
+      {"26 after CR LF ends the file", "X\r\n\x1aY\r\n"s, {"X"}},
+      {"26 between CR and LF", "X\r\x1a\n"s, {"X"}},
+      {"only NULs: one empty line", "\0\0\0"s, {""}},
+      {"ends right after CR LF", "A\r\n"s, {"A"}},
+      {"empty line before the end", "A\r\n\r\n"s, {"A", ""}},
+      {"ends right after CR", "A\r"s, {"A"}},
+      {"lone CR ends a line", "A\rB"s, {"A", "B"}},
+      {"two CRs: two empty lines", "\r\r"s, {"", ""}},
+      {"blank lines", "\r\n\r\n"s, {"", ""}},
+      {"LF after a CR LF is data", "A\r\n\nB\r"s, {"A", "\nB"}},
+      {"LF after a CR LF at the end", "A\r\n\n"s, {"A", "\n"}},
+      {"CR LF CR", "A\r\r\n"s, {"A", ""}},
+      {"run of LFs then CR is data", "A\n\n\rB\rC"s, {"A\n\n\rB", "C"}},
+      {"second CR after LF CR ends", "A\n\r\rB"s, {"A\n\r", "B"}},
+      {"LF after a data CR is data too", "A\n\r\n\rB\r"s, {"A\n\r\n\rB"}},
+      {"leading LF is data", "\nA\r"s, {"\nA"}},
+      {"LF CR alone", "\n\r"s, {"\n\r"}},
+      {"NULs dropped inside and inside the line end", "A\0B\r\0\nC"s, {"AB", "C"}},
+      {"NUL between LF and CR", "A\n\0\rB\r"s, {"A\n\rB"}},
+      {"NULs after the last line end", "A\r\n\0\0"s, {"A"}},
+      {"NUL after the last CR", "A\r\0"s, {"A"}},
+      {"NULs before the first line", "\0A\r"s, {"A"}},
+      {"NUL line end NUL LF NUL", "A\r\0\n\0B\r\n"s, {"A", "B"}},
+      {"NUL after CR LF, then LF is data", "A\r\n\0\nB"s, {"A", "\nB"}},
+      {"26 at the start", "\x1a" "A\r\n"s, {}},
+      {"NUL then 26", "\0\x1a"s, {""}},
+      {"26 inside a line", "A\x1a" "B\r\n"s, {"A"}},
+      {"26 after a data LF", "A\n\x1a\r"s, {"A\n"}},
+      {"26 after CR LF at the end", "A\r\n\x1a"s, {"A"}},
+      {"26 after CR and NUL", "X\r\0\x1a\n"s, {"X"}},
+      {"other control bytes are data", "\t\x1b\x7f\xff\r\n"s, {"\t\x1b\x7f\xff"}},
+      {"mixed lines longer than the small buffers",
+       "first line\r\nsecond\nhalf\r\n\r\nthird\0 line\rfourth\n\rstill fourth\r\nlast"s,
+       {"first line", "second\nhalf", "", "third line", "fourth\n\rstill fourth", "last"}},
+  };
+  return cases;
+}
+
+const std::size_t kBufferSizes[] = {1, 2, 3, 7, 64, TextReader::kDefaultBuffer};
+
+TEST_F(TextFileTest, ReaderFollowsTheLineRulesAtEveryBufferSize) {
+  for (const LineCase& c : LineCases()) {
+    const std::string path = Make("in.txt", c.bytes);
+    for (std::size_t buffer : kBufferSizes) {
+      EXPECT_EQ(ReadAll(RealFileSystem(), path, buffer), c.lines)
+          << c.name << ", buffer " << buffer;
+    }
+  }
+}
+
+TEST_F(TextFileTest, ReaderCopesWithShortReads) {
+  for (const LineCase& c : LineCases()) {
+    const std::string path = Make("in.txt", c.bytes);
+    for (std::size_t limit : {1, 2, 5}) {
+      FailingFileSystem fs;
+      fs.LimitReads(limit);
+      EXPECT_EQ(ReadAll(fs, path, 8), c.lines) << c.name << ", reads of " << limit;
+    }
+  }
+}
+
+TEST_F(TextFileTest, CountAgreesWithTheReaderOnTheTable) {
+  for (const LineCase& c : LineCases()) {
+    const std::string path = Make("in.txt", c.bytes);
+    for (std::size_t buffer : kBufferSizes) {
+      EXPECT_EQ(Count(RealFileSystem(), path, buffer), static_cast<std::int64_t>(c.lines.size()))
+          << c.name << ", buffer " << buffer;
+    }
+  }
+}
+
+// Random files over alphabets heavy in the bytes the rules care about, long enough that the
+// counter's 64-byte blocks meet every kind of boundary.
+TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
+  const std::string alphabets[] = {"\r\n", "a\r\n", "ab\r\n\r\n\n", "a\r\n\0"s, "a\r\n\x1a"s,
+                                   "abcdefgh\r\n\r\n\r\n\0"s};
+  std::mt19937 random(20240506);
+  for (const std::string& alphabet : alphabets) {
+    for (int round = 0; round < 40; ++round) {
+      std::string bytes;
+      const std::size_t length = random() % 700;
+      // Mostly well-formed CR LF text with the odd stray byte, so the fast blocks occur too.
+      const bool mostly_crlf = round % 2 == 0;
+      while (bytes.size() < length) {
+        if (mostly_crlf && random() % 8 != 0) {
+          bytes += std::string(random() % 90, 'x') + "\r\n";
+        } else {
+          bytes += alphabet[random() % alphabet.size()];
+        }
+      }
+      const std::string path = Make("random.txt", bytes);
+      const auto expected = static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 5).size());
+      for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
+        ASSERT_EQ(Count(RealFileSystem(), path, buffer), expected)
+            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
+            << buffer;
+      }
+      ASSERT_EQ(ReadAll(RealFileSystem(), path, 1 << 20).size(), static_cast<std::size_t>(expected));
+    }
+  }
+}
+
+TEST_F(TextFileTest, CountStartsAtTheCurrentPositionAndAcceptsShortReads) {
+  const std::string path = Make("in.txt", "A\r\nB\r\nC\r\n");
+  FailingFileSystem fs;
+  fs.LimitReads(1);
+  const int fd = fs.Open(path, O_RDONLY);
+  char first[3];
+  ASSERT_EQ(RealFileSystem().Read(fd, first, 3), 3);
+  EXPECT_EQ(CountTextLines(fs, fd, Statement::kSourceCountLines), 2);
+  fs.Close(fd);
+}
+
+TEST_F(TextFileTest, HundredMegabyteLineComesBackWhole) {
+  constexpr std::size_t kLength = 100u << 20;
+  std::string line(kLength, 'x');
+  // A LF CR pair kept as data straddles the first buffer edge; a NUL is dropped further on.
+  line[TextReader::kDefaultBuffer - 4] = '\n';
+  line[TextReader::kDefaultBuffer - 3] = '\r';
+  line[kLength / 2] = '\0';
+  line.back() = 'z';
+  const std::string path = Make("long.txt", "A\r\n" + line + "\r\nB");
+  line.erase(kLength / 2, 1);
+
+  TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine);
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "A");
+  ASSERT_FALSE(reader.AtEnd());
+  const std::string_view got = reader.ReadLine();
+  EXPECT_EQ(got.size(), line.size());
+  EXPECT_TRUE(got == line) << "the long line differs";
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "B");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(Count(RealFileSystem(), path, TextReader::kDefaultBuffer), 3);
+}
+
+TEST_F(TextFileTest, ReaderSizeIsSixtyFourBit) {
+  const std::string path = Make("big.txt", "");
+  ASSERT_EQ(truncate(path.c_str(), (5LL << 30) + 7), 0);  // sparse: nothing is written
+  TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine);
+  EXPECT_EQ(reader.Size(), (5LL << 30) + 7);
+}
+
+TEST_F(TextFileTest, ReaderFailuresCarryTheirStatements) {
+  const std::string path = Make("in.txt", "A\r\nB\r\n");
+  {
+    FailingFileSystem fs;
+    fs.FailOpens("*/in.txt", EACCES);
+    try {
+      TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine);
+      FAIL() << "open should fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.StatementNumber, Statement::kCutOpenSource);
+      EXPECT_EQ(f.error, errors::kPermissionDenied);
+    }
+  }
+  try {
+    TextReader reader(RealFileSystem(), Path("missing.txt"), Statement::kCutOpenSource,
+                      Statement::kCutReadLine);
+    FAIL() << "open should fail";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kCutOpenSource);
+    EXPECT_EQ(f.error, errors::kFileNotFound);
+  }
+  {
+    FailingFileSystem fs;
+    fs.LimitReads(2);
+    fs.FailNthRead(2, EIO);
+    TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine);
+    try {
+      while (!reader.AtEnd()) reader.ReadLine();
+      FAIL() << "read should fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.StatementNumber, Statement::kCutReadLine);
+      EXPECT_EQ(f.error, ErrorNumberFromErrno(EIO));
+    }
+  }
+  {
+    FailingFileSystem fs;
+    fs.FailNthRead(1, EIO);
+    const int fd = fs.Open(path, O_RDONLY);
+    EXPECT_THROW(CountTextLines(fs, fd, Statement::kSourceCountLines), Failure);
+    fs.Close(fd);
+  }
+}
+
+TEST_F(TextFileTest, ReaderClosesItsFile) {
+  const std::string path = Make("in.txt", "A\r\n");
+  FailingFileSystem fs;
+  {
+    TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine);
+    EXPECT_EQ(fs.open_descriptors(), 1);
+  }
+  EXPECT_EQ(fs.open_descriptors(), 0);
+  TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine);
+  reader.Close();
+  EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+TEST_F(TextFileTest, TypedNameWithTheAppendedDotOpensTheFileAsTyped) {
+  Make("notes", "plain");
+  Make("both", "plain");
+  Make("both.", "dotted");
+  std::filesystem::create_directory(Path("sub"));
+  Make("sub/inner", "inner");
+  struct Case {
+    std::string typed;
+    std::string contents;  // empty: the open fails with ENOENT
+  } cases[] = {
+      {Path("notes."), "plain"},
+      {Path("notes"), "plain"},
+      {Path("both."), "dotted"},
+      {Path("missing."), ""},
+      {dir_ + "\\sub\\inner.", "inner"},
+  };
+  for (const Case& c : cases) {
+    const int fd = OpenTypedForReading(RealFileSystem(), c.typed);
+    if (c.contents.empty()) {
+      EXPECT_EQ(fd, -ENOENT) << c.typed;
+      continue;
+    }
+    ASSERT_GE(fd, 0) << c.typed;
+    char got[16] = {};
+    const ssize_t n = RealFileSystem().Read(fd, got, sizeof got);
+    RealFileSystem().Close(fd);
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), c.contents)
+        << c.typed;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+TEST_F(TextFileTest, WriterEndsLinesWithCrLfAndAppendsOrCreates) {
+  struct Case {
+    const char* name;
+    bool exists;
+    TextWriter::Mode mode;
+    std::string expected;
+  } cases[] = {
+      {"append to a new file", false, TextWriter::Mode::kAppend, "one\r\ntwo-three\r\n\r\n"},
+      {"append after existing", true, TextWriter::Mode::kAppend,
+       "old\r\none\r\ntwo-three\r\n\r\n"},
+      {"create empties existing", true, TextWriter::Mode::kCreate, "one\r\ntwo-three\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t buffer : {1, 4, 1 << 18}) {
+      std::filesystem::remove(Path("out.txt"));
+      if (c.exists) Make("out.txt", "old\r\n");
+      TextWriter writer(RealFileSystem(), Path("out.txt"), c.mode, Statement::kCutOpenPiece,
+                        Statement::kCutWritePiece, Statement::kCutClosePiece, buffer);
+      writer.WriteLine("one");
+      writer.Write("two-");
+      writer.WriteLine("three");
+      writer.WriteLine("");
+      EXPECT_EQ(writer.BytesWritten(), 18);
+      writer.Close();
+      EXPECT_EQ(Contents("out.txt"), c.expected) << c.name << ", buffer " << buffer;
+    }
+  }
+}
+
+TEST_F(TextFileTest, WriterKeepsLongAndShortWritesInOrder) {
+  FailingFileSystem fs;
+  std::string expected;
+  {
+    TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                      Statement::kCutWritePiece, Statement::kCutClosePiece, 16);
+    for (int i = 0; i < 200; ++i) {
+      const std::string line(static_cast<std::size_t>(i * 7 % 41), static_cast<char>('a' + i % 26));
+      writer.WriteLine(line);
+      expected += line + "\r\n";
+    }
+    EXPECT_EQ(writer.BytesWritten(), static_cast<std::int64_t>(expected.size()));
+    writer.Close();
+  }
+  EXPECT_EQ(Contents("out.txt"), expected);
+  EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+TEST_F(TextFileTest, FailingWriteKeepsTheEarlierBytes) {
+  for (int err : {ENOSPC, EFBIG}) {
+    FailingFileSystem fs;
+    fs.FailNthWrite(3, err);
+    std::string stream;
+    try {
+      TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                        Statement::kCutWritePiece, Statement::kCutClosePiece, 8);
+      for (int i = 0; i < 10; ++i) {
+        stream += "line" + std::to_string(i) + "\r\n";
+        writer.WriteLine("line" + std::to_string(i));
+      }
+      writer.Close();
+      FAIL() << "the third write should fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.StatementNumber, Statement::kCutWritePiece);
+      EXPECT_EQ(f.error, errors::kDiskFull) << "errno " << err;
+    }
+    // Two buffers of 8 bytes reached the disk; nothing after the failure did.
+    EXPECT_EQ(Contents("out.txt"), stream.substr(0, 16));
+    EXPECT_EQ(fs.open_descriptors(), 0);
+  }
+}
+
+TEST_F(TextFileTest, DiskFillingUpMidWriteKeepsWhatFitted) {
+  FailingFileSystem fs;
+  fs.FailWritesAfterBytes(10);
+  try {
+    TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                      Statement::kCutWritePiece, Statement::kCutClosePiece);
+    writer.WriteLine("abcdefgh");
+    writer.WriteLine("ijklmnop");
+    writer.Close();
+    FAIL() << "the close should meet the full disk";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kCutWritePiece);
+    EXPECT_EQ(f.error, errors::kDiskFull);
+  }
+  EXPECT_EQ(Contents("out.txt"), "abcdefgh\r\n");
+  EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+TEST_F(TextFileTest, FailingCloseIsReported) {
+  FailingFileSystem fs;
+  fs.FailNthClose(1, EIO);
+  TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                    Statement::kCutWritePiece, Statement::kCutClosePiece);
+  writer.WriteLine("kept");
+  try {
+    writer.Close();
+    FAIL() << "the close should fail";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kCutClosePiece);
+    EXPECT_EQ(f.error, ErrorNumberFromErrno(EIO));
+  }
+  EXPECT_EQ(Contents("out.txt"), "kept\r\n");
+  EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+TEST_F(TextFileTest, WriterDestructorFlushesAndNeverThrows) {
+  {
+    FailingFileSystem fs;
+    {
+      TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                        Statement::kCutWritePiece, Statement::kCutClosePiece);
+      writer.WriteLine("unclosed");
+    }
+    EXPECT_EQ(Contents("out.txt"), "unclosed\r\n");
+    EXPECT_EQ(fs.open_descriptors(), 0);
+  }
+  {
+    FailingFileSystem fs;
+    fs.FailNthWrite(1, ENOSPC);
+    fs.FailNthClose(1, EIO);
+    {
+      TextWriter writer(fs, Path("out2.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                        Statement::kCutWritePiece, Statement::kCutClosePiece);
+      writer.WriteLine("lost");
+    }  // must neither throw nor leak the descriptor
+    EXPECT_EQ(Contents("out2.txt"), "");
+    EXPECT_EQ(fs.open_descriptors(), 0);
+  }
+}
+
+TEST_F(TextFileTest, WriterOpenFailureCarriesItsStatement) {
+  FailingFileSystem fs;
+  fs.FailOpens("*locked*", EACCES);
+  try {
+    TextWriter writer(fs, Path("locked.txt"), TextWriter::Mode::kAppend, Statement::kCutOpenPiece,
+                      Statement::kCutWritePiece, Statement::kCutClosePiece);
+    FAIL() << "open should fail";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kCutOpenPiece);
+    EXPECT_EQ(f.error, errors::kPermissionDenied);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("locked.txt")));
+}
+
+}  // namespace
+}  // namespace feldor
