@@ -82,6 +82,7 @@ enum class Statement : int {
 // Error numbers the program's rules test, and a few others it raises itself.
 namespace errors {
 constexpr int kIllegalFunctionCall = 5;
+constexpr int kOutOfMemory = 7;
 constexpr int kDivisionByZero = 11;
 constexpr int kDeviceTimeout = 24;
 constexpr int kOutOfPaper = 27;
@@ -96,6 +97,7 @@ constexpr int kTooManyFiles = 67;
 constexpr int kPermissionDenied = 70;
 constexpr int kDiskNotReady = 71;
 constexpr int kDiskMediaError = 72;
+constexpr int kRenameAcrossDisks = 74;
 constexpr int kPathFileAccessError = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace errors

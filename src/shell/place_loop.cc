@@ -24,6 +24,13 @@ Place RunPlace(Program& p, Place place) {
     case Place::kBinaryCut: return RunBinaryCut(p);
     case Place::kAsciiCheck: return RunAsciiCheck(p);
     case Place::kEnd: return Place::kEnd;
+    // Operations that are not in the program yet: their menu stands in for them.
+    case Place::kGlue:
+    case Place::kTrim:
+    case Place::kDataRange:
+    case Place::kDataRangeReport:
+    case Place::kPrint:
+    case Place::kExtractLines: return RunUtilitiesMenu(p);
   }
   return Place::kMainMenu;
 }

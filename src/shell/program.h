@@ -32,6 +32,13 @@ enum class Place {
   kBinaryCut,
   // Utilities
   kAsciiCheck,
+  // First screens of utilities the error trap resumes at, and the data range's closing report.
+  kGlue,
+  kTrim,
+  kDataRange,
+  kDataRangeReport,
+  kPrint,
+  kExtractLines,
 };
 
 struct ScreenColours {
