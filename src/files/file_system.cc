@@ -81,6 +81,25 @@ class PosixFileSystem final : public FileSystem {
     if (::statvfs(path.empty() ? "." : path.c_str(), &st) < 0) return -errno;
     return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
   }
+  ssize_t CopyRange(int in_fd, std::int64_t in_offset, int out_fd, std::size_t size) override {
+    loff_t offset = static_cast<loff_t>(in_offset);
+    ssize_t n;
+    do {
+      n = ::copy_file_range(in_fd, &offset, out_fd, nullptr, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : n;
+  }
+  std::int64_t Seek(int fd, std::int64_t offset, int whence) override {
+    off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? -errno : at;
+  }
+  int Truncate(int fd, std::int64_t size) override {
+    int rc;
+    do {
+      rc = ::ftruncate(fd, static_cast<off_t>(size));
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? -errno : 0;
+  }
 };
 
 }  // namespace

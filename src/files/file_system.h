@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,25 @@ class FileSystem {
   virtual std::vector<std::string> ListDirectory(const std::string& dir, int& error) = 0;
   // Free bytes on the file system holding the path, or -errno.
   virtual std::int64_t FreeSpace(const std::string& path) = 0;
+
+  // The calls below have defaults that report "not supported", so a wrapper that does not
+  // forward them makes its callers fall back to Read and Write (where its faults apply).
+  //
+  // Copies up to `size` bytes from `in_fd` at `in_offset` (the input's file position does not
+  // move) to `out_fd` at its file position (which moves on), inside the kernel. Returns the
+  // bytes copied, 0 at the end of the input, or -errno; -ENOSYS, -EXDEV, -EINVAL and
+  // -EOPNOTSUPP mean the caller must copy through Read and Write instead.
+  virtual ssize_t CopyRange(int /*in_fd*/, std::int64_t /*in_offset*/, int /*out_fd*/,
+                            std::size_t /*size*/) {
+    return -ENOSYS;
+  }
+  // lseek(2): the new offset or -errno. SEEK_DATA and SEEK_HOLE find the holes of a sparse
+  // file.
+  virtual std::int64_t Seek(int /*fd*/, std::int64_t /*offset*/, int /*whence*/) {
+    return -ESPIPE;
+  }
+  // ftruncate(2): sets the length of an open file; 0 or -errno.
+  virtual int Truncate(int /*fd*/, std::int64_t /*size*/) { return -ENOSYS; }
 };
 
 // The real file system, through POSIX calls.
