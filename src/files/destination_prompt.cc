@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "files/output_namer.h"
 #include "shell/error_trap.h"
 #include "shell/failure.h"
 #include "shell/routines.h"
@@ -37,7 +36,7 @@ void DestinationPrompt(Program& p) {
       ErrorBeep(p);
       PrintAt(p, 17, 48, std::string(answer.size(), ' '));
     }
-    std::string first_piece = NumberedName(p.OutputBase, 1);
+    std::string first_piece = p.OutputBase + "1";
     if (!ExistenceProbe(p, Statement::kDestinationProbe, first_piece)) return;
     ErrorBeep(p);
     PrintLineAt(p, 22, 10,

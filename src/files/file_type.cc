@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/file_system.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 
@@ -17,6 +18,11 @@ constexpr std::size_t kReadBuffer = 1 << 16;
 }  // namespace
 
 FileTypeCounts FileTypeTest(Program& p, const std::string& test_name) {
+  // A directory opens for reading here but has no lines: it is a name that cannot be used,
+  // like one that does not open.
+  if (p.fs.IsDirectory(HostName(test_name)) == 0) {
+    Fail(Statement::kFileTypeTestOpen, errors::kPathFileAccessError);
+  }
   TextReader reader(p.fs, test_name, Statement::kFileTypeTestOpen, Statement::kFileTypeTestRead,
                     kReadBuffer);
   p.file_kind = FileKind::kAscii;

@@ -7,9 +7,9 @@
 // on a file of any size. The verdict goes to p.file_kind.
 //
 // Operations call QuietFileTypeTest, which runs the test with QuietTest set; the utility C
-// (AsciiCheck) runs FileTypeTest itself with QuietTest clear and shows the result. A file that
-// cannot be opened throws Failure{Statement::kFileTypeTestOpen}; QuietTest is left as it was
-// when the test started, so the error trap can tell the two callers apart.
+// (AsciiCheck) runs FileTypeTest itself with QuietTest clear and shows the result. A name that
+// does not open, or names a directory, throws Failure{Statement::kFileTypeTestOpen}; QuietTest
+// is left as it was when the test started, so the error trap can tell the two callers apart.
 #pragma once
 
 #include <array>

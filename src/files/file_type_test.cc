@@ -165,6 +165,16 @@ TEST_F(FileTypeTestFixture, AFileThatDoesNotOpenFailsAtTheOpenAndLeavesQuietTest
   EXPECT_EQ(p_.file_kind, FileKind::kUnknown);
 }
 
+TEST_F(FileTypeTestFixture, ADirectoryFailsAtTheOpen) {
+  TestFile file("");
+  try {
+    FileTypeTest(p_, file.dir());
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
+  }
+}
+
 TEST(KindNames, NameTheVerdicts) {
   EXPECT_EQ(KindName(FileKind::kAscii), "ASCII");
   EXPECT_EQ(KindName(FileKind::kBinary), "Binary");

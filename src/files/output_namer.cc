@@ -41,10 +41,4 @@ OutputNames OutputNamer(std::string_view source_name) {
   return n;
 }
 
-std::string NumberedName(std::string_view base, std::int64_t k) {
-  std::string name(base);
-  name.append(std::to_string(k));
-  return name;
-}
-
 }  // namespace feldor

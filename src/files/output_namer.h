@@ -9,7 +9,6 @@
 // gets one appended. It is a pure function: any caller may use it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,8 +22,5 @@ struct OutputNames {
 };
 
 OutputNames OutputNamer(std::string_view source_name);
-
-// Output file k: the base followed by the decimal digits of k (k >= 1).
-std::string NumberedName(std::string_view base, std::int64_t k);
 
 }  // namespace feldor

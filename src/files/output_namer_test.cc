@@ -54,12 +54,5 @@ INSTANTIATE_TEST_SUITE_P(
         NamerCase{"REPORT.", "REPORT.", "", "-REPORT.", "-REPORT."},
         NamerCase{"dir/", "dir/.", "dir/", "-.", "dir/-."}));
 
-TEST(NumberedName, AppendsTheDigitsWithoutSignOrSpaces) {
-  EXPECT_EQ(NumberedName("-REPORT.", 1), "-REPORT.1");
-  EXPECT_EQ(NumberedName("C:\\OLD.DIR\\-", 2), "C:\\OLD.DIR\\-2");
-  // Past 999 the extension simply grows.
-  EXPECT_EQ(NumberedName("-REPORT.", 1000), "-REPORT.1000");
-}
-
 }  // namespace
 }  // namespace feldor
