@@ -1,18 +1,15 @@
 // feldor: cuts files that are too large for other tools into smaller files, on an 80x25
 // console. Without --keys it runs on the terminal; with --keys it plays a key script on a
 // virtual screen and writes snapshots (see --help).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,24 +100,34 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return out;
 }
 
-bool ReadAll(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// Reads a whole file ("-" for standard input) through plain reads, so that a directory or an
+// unreadable file is refused with the system's reason instead of reading as an empty script.
+// Returns 0 or the errno of the failure.
+int ReadAll(const std::string& path, std::string& text) {
+  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
+  if (fd != STDIN_FILENO) close(fd);
+  return error;
 }
 
 int RunScripted(const Options& o) {
   std::string text;
-  if (!ReadAll(*o.keys, text)) {
+  if (int read_error = ReadAll(*o.keys, text); read_error != 0) {
     std::fprintf(stderr, "feldor: cannot read key script %s: %s\n", o.keys->c_str(),
-                 std::strerror(errno));
+                 std::strerror(read_error));
     return 2;
   }
   feldor::ScriptOptions so;

@@ -1,0 +1,144 @@
+// The feldor binary's command line: refusals before anything runs, help and version, the
+// missing terminal, and the shape of a scripted run's snapshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_feldor.h"
+#include "support/snapshot.h"
+#include "support/temp_dir.h"
+
+namespace feldor::support {
+namespace {
+
+class CommandLine : public TempDirTest {
+ protected:
+  FeldorResult Run(std::vector<std::string> args, int timeout_seconds = 60) {
+    FeldorRun run;
+    run.args = std::move(args);
+    run.dir = dir.path();
+    run.timeout_seconds = timeout_seconds;
+    return RunFeldor(run);
+  }
+  // Nothing ran: no snapshot anywhere and no file made in the work directory.
+  void ExpectNothingRan(const FeldorResult& r, const std::vector<std::string>& dir_files) {
+    EXPECT_TRUE(r.out.empty()) << "nothing may reach standard output, got:\n" << r.out;
+    EXPECT_EQ(ListFiles(dir.path()), dir_files);
+  }
+};
+
+TEST_F(CommandLine, BadTokenIsRefusedWithFileLineAndColumn) {
+  TempDir side;
+  std::string keys = side / "bad.keys";
+  WriteFile(keys, "N\r\nab{Enter}\r\n  {Entr}x\n");
+  FeldorResult r = Run({"--keys", keys, "--snaps", side / "snaps"});
+  EXPECT_EQ(r.status, 2) << r.Describe();
+  EXPECT_NE(r.err.find(keys + ":3:3:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Entr"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  ExpectNothingRan(r, {});
+  if (FileExists(side / "snaps")) {
+    EXPECT_EQ(ReadFile(side / "snaps"), "") << "no snapshot may be written";
+  }
+}
+
+TEST_F(CommandLine, BadTokenInStandardInputIsRefused) {
+  FeldorRun run;
+  run.args = {"--keys", "-"};
+  run.dir = dir.path();
+  run.stdin_text = "{Snap}\n{F11}";
+  run.timeout_seconds = 60;
+  FeldorResult r = RunFeldor(run);
+  EXPECT_EQ(r.status, 2) << r.Describe();
+  EXPECT_NE(r.err.find(":2:1:"), std::string::npos) << r.err;
+  ExpectNothingRan(r, {});
+}
+
+TEST_F(CommandLine, UnreadableScriptIsRefused) {
+  Write("here", "");
+  std::string missing = dir / "no-such.keys";
+  std::string directory = dir.path();
+  for (const std::string& keys : {missing, directory}) {
+    FeldorResult r = Run({"--keys", keys});
+    EXPECT_EQ(r.status, 2) << keys << ": " << r.Describe();
+    EXPECT_NE(r.err.find(keys), std::string::npos) << r.err;
+    ExpectNothingRan(r, {"here"});
+  }
+}
+
+TEST_F(CommandLine, UsageMistakesAreRefused) {
+  TempDir side;
+  WriteFile(side / "keys", "Q");
+  struct Case {
+    std::vector<std::string> args;
+    const char* in_message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--bogus"}, "--bogus"},
+           {{"--keys"}, "--keys"},
+           {{"--keys", side / "keys", "--clock"}, "--clock"},
+           {{"--keys", side / "keys", "--clock", "2024-13-01 00:00:00"}, "2024-13-01"},
+           {{"--keys", side / "keys", "--clock", "yesterday"}, "yesterday"},
+           {{"--keys", side / "keys", "--snaps", side / "no/such/dir/snaps"}, "snaps"},
+           {{"--clock", "2024-05-06 09:05:09"}, "--keys"},
+           {{"--pause-snaps"}, "--keys"},
+       }) {
+    FeldorResult r = Run(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown << r.Describe();
+    EXPECT_NE(r.err.find(c.in_message), std::string::npos) << shown << r.err;
+    ExpectNothingRan(r, {});
+  }
+}
+
+TEST_F(CommandLine, WithoutKeysOrTerminalSaysWhatToDo) {
+  FeldorResult r = Run({"14,1"});
+  EXPECT_EQ(r.status, 2) << r.Describe();
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--keys"), std::string::npos) << r.err;
+  ExpectNothingRan(r, {});
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  FeldorResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0) << help.Describe();
+  for (const char* option : {"--keys", "--clock", "--snaps", "--pause-snaps"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from:\n"
+                                                        << help.out;
+  }
+  EXPECT_EQ(help.err, "");
+  FeldorResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0) << version.Describe();
+  EXPECT_TRUE(std::regex_search(version.out, std::regex("^feldor [0-9]+\\.[0-9]+")))
+      << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+}
+
+// A run whose script is used up at once waits for a key: status 3 and one final snapshot, on
+// standard output when no --snaps is given, in the documented shape.
+TEST_F(CommandLine, UsedUpScriptEndsWithStatus3AndAFinalSnapshot) {
+  FeldorRun run;
+  run.args = {"--keys", "-", "--clock", "2024-05-06 09:05:09"};
+  run.dir = dir.path();
+  run.stdin_text = "";
+  run.timeout_seconds = 60;
+  FeldorResult r = RunFeldor(run);
+  ASSERT_EQ(r.status, 3) << r.Describe();
+  std::vector<Snapshot> snaps;
+  std::string error;
+  ASSERT_TRUE(ParseSnapshots(r.out, snaps, error)) << error << "\n" << r.out;
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_TRUE(std::regex_match(r.out.substr(0, r.out.find('\n')),
+                               std::regex("=== snap 1 cursor [0-9]+,[0-9]+ (on|off) tones "
+                                          "(-|[0-9]+/[0-9]+(,[0-9]+/[0-9]+)*)")))
+      << r.out.substr(0, r.out.find('\n'));
+  EXPECT_FALSE(snaps.back().pause);
+}
+
+}  // namespace
+}  // namespace feldor::support
