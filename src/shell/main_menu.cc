@@ -68,6 +68,8 @@ void DrawPrompt(Program& p) {
   BlinkingColours(p);
   Print(p, std::string(1, kArrowUp));
   NormalColours(p);
+  // Where the key loop keeps the cursor while it waits.
+  Locate(p, 24, 20);
 }
 
 // Waits for a key until the clock next shows a new second, so that the clock line can be
