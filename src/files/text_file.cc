@@ -304,7 +304,103 @@ struct LineCounter {
   }
 
   std::int64_t Total() const { return lines + (pending ? 1 : 0); }
+
+  // One 64-byte block given as bitmasks (bit i = byte i) of its CRs, LFs, NULs and 26s.
+  // The common blocks are settled from the masks alone; any other goes byte by byte.
+  [[gnu::always_inline]] void Block(const char* p, std::uint64_t cr, std::uint64_t lf, std::uint64_t nul,
+             std::uint64_t eof) {
+    if ((nul | eof) == 0) {
+      // Every LF right after a CR (or first, after a CR that ended the last block) and no LF
+      // kept as data before the block: each CR ends a line.
+      const std::uint64_t allowed = (cr << 1) | (state == CountState::kAfterCr ? 1 : 0);
+      if (state != CountState::kDataLf && (lf & ~allowed) == 0) {
+        lines += __builtin_popcountll(cr);
+        if (cr >> 63) {
+          state = CountState::kAfterCr;
+          pending = false;
+        } else if (lf >> 63) {
+          state = CountState::kAfterCrLf;
+          pending = false;
+        } else {
+          state = CountState::kInLine;
+          pending = true;
+        }
+        return;
+      }
+      // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
+      if (cr == 0) {
+        pending = true;
+        state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
+        return;
+      }
+    } else if (nul == ~std::uint64_t{0}) {
+      // Only NULs: as if absent, except that at the start of the file they make a line.
+      if (state == CountState::kInLine) pending = true;
+      return;
+    }
+    Exact(p, p + 64);
+  }
 };
+
+#if defined(__x86_64__)
+// The masks of the 64-byte block at q.
+void BlockMasksSse2(const char* q, std::uint64_t& cr, std::uint64_t& lf, std::uint64_t& nul,
+                    std::uint64_t& eof) {
+  cr = lf = nul = eof = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+    const auto bits = [v, i](char c) {
+      const __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
+             << (16 * i);
+    };
+    cr |= bits(kCr);
+    lf |= bits(kLf);
+    nul |= bits(kNul);
+    eof |= bits(kEndOfFile);
+  }
+}
+
+const char* CountBlocksSse2(LineCounter& counter, const char* p, const char* end) {
+  while (end - p >= 64 && !counter.stopped) {
+    std::uint64_t cr, lf, nul, eof;
+    BlockMasksSse2(p, cr, lf, nul, eof);
+    counter.Block(p, cr, lf, nul, eof);
+    p += 64;
+  }
+  return p;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits64Avx2(__m256i lo, __m256i hi,
+                                                                           char c) {
+  const __m256i x = _mm256_set1_epi8(c);
+  const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, x)));
+  const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, x)));
+  return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
+}
+
+[[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter& counter, const char* p,
+                                                            const char* end) {
+  while (end - p >= 64 && !counter.stopped) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    counter.Block(p, Bits64Avx2(lo, hi, kCr), Bits64Avx2(lo, hi, kLf), Bits64Avx2(lo, hi, kNul),
+                  Bits64Avx2(lo, hi, kEndOfFile));
+    p += 64;
+  }
+  return p;
+}
+#endif
+
+// The whole blocks of [p, end) through the widest routine this processor has.
+const char* CountWholeBlocks(LineCounter& counter, const char* p, const char* end) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return avx2 ? CountBlocksAvx2(counter, p, end) : CountBlocksSse2(counter, p, end);
+#else
+  return p;
+#endif
+}
 
 }  // namespace
 
@@ -317,7 +413,9 @@ std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
     const ssize_t n = fs.Read(fd, buffer.get(), buffer_size);
     if (n < 0) FailRead(read_statement, n);
     if (n == 0) break;
-    counter.Exact(buffer.get(), buffer.get() + n);
+    const char* end = buffer.get() + n;
+    const char* rest = CountWholeBlocks(counter, buffer.get(), end);
+    if (!counter.stopped) counter.Exact(rest, end);
   }
   return counter.Total();
 }

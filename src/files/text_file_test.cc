@@ -148,6 +148,28 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderOnTheTable) {
   }
 }
 
+// The counter settles whole 64-byte blocks from bitmasks, carrying what it knows across each
+// block edge; every table case is put at every position around the edges, after a line in
+// progress and after finished lines, with enough text behind it to fill the blocks.
+TEST_F(TextFileTest, CountAgreesWithTheReaderAcrossBlockEdges) {
+  const std::string tail = "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+  for (const LineCase& c : LineCases()) {
+    for (std::size_t k = 0; k <= 80; ++k) {
+      std::string finished_lines;
+      while (finished_lines.size() + 2 < k) finished_lines += std::string(9, 'f') + "\r\n";
+      finished_lines.resize(k < 2 ? 0 : k - 2, 'f');
+      if (k >= 2) finished_lines += "\r\n";
+      for (const std::string& prefix : {std::string(k, 'y'), finished_lines}) {
+        const std::string path = Make("edge.txt", prefix + c.bytes + tail + tail + tail + tail);
+        const auto expected = static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 3).size());
+        ASSERT_EQ(Count(RealFileSystem(), path, 1 << 16), expected)
+            << c.name << " after " << prefix.size() << " bytes of "
+            << (prefix == finished_lines ? "finished lines" : "a line in progress");
+      }
+    }
+  }
+}
+
 // Random files over alphabets heavy in the bytes the rules care about, long enough that the
 // counter's 64-byte blocks meet every kind of boundary.
 TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
