@@ -1,0 +1,158 @@
+#include "cutting/cutting_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/failure.h"
+#include "support/failing_file_system.h"
+#include "support/script_harness.h"
+#include "support/temp_dir.h"
+
+namespace feldor {
+namespace {
+
+
+using support::ScriptHarness;
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+class CuttingLoopTest : public support::TempDirTest {
+ protected:
+  // Cuts `source` (written as SRC.TXT) by `rule` on `fs`; the pieces are -SRC.1, -SRC.2, ...
+  void Cut(const std::string& source, const PieceRule& rule, FileSystem& fs) {
+    Write("SRC.TXT", source);
+    ScriptHarness h("", fs);
+    Program& p = h.program();
+    p.SourceName = Path("SRC.TXT");
+    p.SourceSize = static_cast<std::int64_t>(source.size());
+    p.OutputBase = Path("-SRC.");
+    CutText(p, rule);
+  }
+  void Cut(const std::string& source, const PieceRule& rule) {
+    Cut(source, rule, RealFileSystem());
+  }
+  // The pieces on disk, in order, as long as they are numbered without a gap.
+  std::vector<std::string> Pieces() const {
+    std::vector<std::string> pieces;
+    for (int k = 1; support::FileExists(Path("-SRC." + std::to_string(k))); ++k) {
+      pieces.push_back(Read("-SRC." + std::to_string(k)));
+    }
+    return pieces;
+  }
+};
+
+TEST_F(CuttingLoopTest, PieceNumbersGoOnPast999) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 1002; ++i) lines.push_back("L" + std::to_string(i));
+  // A budget of one byte: piece 1 stays empty and every line is a piece of its own.
+  Cut(CrLf(lines), PieceRule::Bytes(1));
+  std::vector<std::string> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 1003u);
+  EXPECT_EQ(pieces[0], "");
+  EXPECT_EQ(Read("-SRC.1000"), "L999\r\n");
+  EXPECT_EQ(Read("-SRC.1003"), "L1002\r\n");
+  EXPECT_FALSE(support::FileExists(Path("-SRC.1004")));
+}
+
+// The held-back line must come out whole in the next piece however the source arrives:
+// lines longer than the reader's buffer, and reads of a few bytes, so that line ends and lines
+// fall across the edges of every read.
+TEST_F(CuttingLoopTest, TheHeldBackLineSurvivesAnyReadSize) {
+  const std::string huge((1 << 20) + 3, 'h');
+  const std::vector<std::string> lines = {"Intro", huge, "x", "Chapter 1", huge + "Chapter 2",
+                                          "y"};
+  struct Case {
+    const char* name;
+    PieceRule rule;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"bytes", PieceRule::Bytes(100),
+       {CrLf({"Intro"}), CrLf({huge}), CrLf({"x", "Chapter 1"}), CrLf({huge + "Chapter 2"}),
+        CrLf({"y"})}},
+      {"lines", PieceRule::Lines(2),
+       {CrLf({"Intro", huge}), CrLf({"x", "Chapter 1"}), CrLf({huge + "Chapter 2", "y"})}},
+      {"phrase kept", PieceRule::Phrase("Chapter", true),
+       {CrLf({"Intro", huge, "x"}), CrLf({"Chapter 1"}), CrLf({huge + "Chapter 2", "y"})}},
+      {"phrase dropped", PieceRule::Phrase("Chapter", false),
+       {CrLf({"Intro", huge, "x"}), "", CrLf({"y"})}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t read_size : {std::size_t{0}, std::size_t{7}}) {
+      SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
+      for (const std::string& name : support::ListFiles(dir.path())) {
+        std::remove(Path(name).c_str());
+      }
+      FailingFileSystem fs;
+      fs.LimitReads(read_size);
+      Cut(CrLf(lines), c.rule, fs);
+      std::vector<std::string> pieces = Pieces();
+      ASSERT_EQ(pieces.size(), c.pieces.size());
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_TRUE(pieces[i] == c.pieces[i]) << "piece " << i + 1 << " differs";
+      }
+      EXPECT_EQ(fs.open_descriptors(), 0);
+    }
+  }
+}
+
+// A failure stops the cut with the failing statement and the program's error number, leaves
+// nothing open, and keeps every byte that reached the disk.
+TEST_F(CuttingLoopTest, FailuresKeepWhatWasWritten) {
+  // Six lines of 10 bytes with CR LF, 20 bytes to a piece: three pieces of two lines.
+  const std::vector<std::string> lines = {"line0001", "line0002", "line0003",
+                                          "line0004", "line0005", "line0006"};
+  const std::string p1 = CrLf({lines[0], lines[1]});
+  const std::string p2 = CrLf({lines[2], lines[3]});
+  const std::string p3 = CrLf({lines[4], lines[5]});
+  struct Case {
+    const char* name;
+    std::function<void(FailingFileSystem&)> arrange;
+    Statement statement;
+    int error;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"disk full in piece 2", [](FailingFileSystem& fs) { fs.FailWritesAfterBytes(30); },
+       Statement::kCutWritePiece, 61, {p1, p2.substr(0, 10)}},
+      {"file too large", [](FailingFileSystem& fs) { fs.FailWritesAfterBytes(30, EFBIG); },
+       Statement::kCutWritePiece, 61, {p1, p2.substr(0, 10)}},
+      {"quota in piece 3", [](FailingFileSystem& fs) { fs.FailWritesAfterBytes(45, EDQUOT); },
+       Statement::kCutWritePiece, 61, {p1, p2, p3.substr(0, 5)}},
+      {"piece 2 refused", [](FailingFileSystem& fs) { fs.FailOpens("*-SRC.2", EACCES); },
+       Statement::kCutOpenPiece, 70, {p1}},
+      {"close of piece 2", [](FailingFileSystem& fs) { fs.FailNthClose(2, EIO); },
+       Statement::kCutClosePiece, 72, {p1, p2}},
+      {"reading the source", [](FailingFileSystem& fs) { fs.FailNthRead(1, EIO); },
+       Statement::kCutReadLine, 72, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : support::ListFiles(dir.path())) {
+      std::remove(Path(name).c_str());
+    }
+    FailingFileSystem fs;
+    c.arrange(fs);
+    try {
+      Cut(CrLf(lines), PieceRule::Bytes(20), fs);
+      ADD_FAILURE() << "the cut did not fail";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.StatementNumber, c.statement);
+      EXPECT_EQ(failure.error, c.error);
+    }
+    EXPECT_EQ(Pieces(), c.pieces);
+    EXPECT_EQ(fs.open_descriptors(), 0);
+    EXPECT_EQ(Read("SRC.TXT"), CrLf(lines));
+  }
+}
+
+}  // namespace
+}  // namespace feldor
