@@ -213,18 +213,18 @@ class Inspector {
   bool keep_remaining_ = false;
 };
 
-// A save file that holds fewer than 2 bytes got nothing from this run: it goes again.
-void RemoveIfEmpty(Program& p, const std::string& name) {
+// A save file that holds fewer than 2 bytes got nothing from this run: it goes again. When
+// `quietly`, a failure is already on its way and this one is not reported.
+void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
   std::string host = HostName(name);
   // The file is opened for writing only, to learn its size without reading it.
   int fd = p.fs.Open(host, O_WRONLY);
   if (fd < 0) return;
   std::int64_t size = p.fs.Size(fd);
   p.fs.Close(fd);
-  if (size < 0) FailErrno(Statement::kInspectRemoveSave, static_cast<int>(size), host);
-  if (size >= 2) return;
+  if (size < 0 || size >= 2) return;
   int rc = p.fs.Remove(host);
-  if (rc < 0) FailErrno(Statement::kInspectRemoveSave, rc, host);
+  if (rc < 0 && !quietly) FailErrno(Statement::kInspectRemoveSave, rc, host);
 }
 
 }  // namespace
@@ -232,17 +232,25 @@ void RemoveIfEmpty(Program& p, const std::string& name) {
 Place RunInspectAndSave(Program& p) {
   std::string save_name = AskSaveName(p);
   if (save_name.empty()) return Place::kMainMenu;
-  TextWriter save(p.fs, save_name, TextWriter::Mode::kAppend, Statement::kInspectOpenSave,
-                  Statement::kInspectWriteSave, Statement::kInspectCloseSave);
-  std::string word = AskWord(p);
-  Cls(p);
-  CursorOff(p);
-  {
-    Inspector inspector(p, save, std::move(word));
-    inspector.Run();
+  bool saved_any = false;
+  try {
+    TextWriter save(p.fs, save_name, TextWriter::Mode::kAppend, Statement::kInspectOpenSave,
+                    Statement::kInspectWriteSave, Statement::kInspectCloseSave);
+    std::string word = AskWord(p);
+    Cls(p);
+    CursorOff(p);
+    {
+      Inspector inspector(p, save, std::move(word));
+      inspector.Run();
+    }
+    save.Close();
+    saved_any = save.BytesWritten() > 0;
+  } catch (const Failure&) {
+    // A run that fails before it saved anything leaves no empty save file behind.
+    RemoveIfEmpty(p, save_name, true);
+    throw;
   }
-  save.Close();
-  if (save.BytesWritten() == 0) RemoveIfEmpty(p, save_name);
+  if (!saved_any) RemoveIfEmpty(p, save_name, false);
   return Place::kMainMenu;
 }
 
