@@ -25,7 +25,12 @@ void DestinationPrompt(Program& p) {
                                  " will be Used");
       PrintAt(p, 17, 12, "Enter Drive/Path to put the files : ");
       std::string answer = LineEntry(p);
-      if (answer.empty()) return;
+      if (answer.empty()) {
+        // Enter means what the screen says: the source's directory, even after a typed
+        // destination was refused for its existing first piece.
+        p.OutputBase = p.SourceDir + p.DashName;
+        return;
+      }
       if (EndsLikeADirectory(answer)) {
         p.OutputBase = answer + p.DashName;
         break;

@@ -1,80 +1,21 @@
 #include "files/file_type.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/script_console.h"
 #include "shell/failure.h"
+#include "support/failing_file_system.h"
+#include "support/temp_dir.h"
 
 namespace feldor {
 namespace {
 
-// A fresh directory with the file under test; removed afterwards.
-class TestFile {
- public:
-  explicit TestFile(const std::string& bytes) {
-    char dir_template[] = "/tmp/feldor-filetype-XXXXXX";
-    dir_ = mkdtemp(dir_template);
-    path_ = dir_ + "/SAMPLE.TXT";
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~TestFile() { std::filesystem::remove_all(dir_); }
-  const std::string& path() const { return path_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
-// Counts the bytes the test reads, to show it stops after its few lines.
-class CountingFileSystem final : public FileSystem {
- public:
-  explicit CountingFileSystem(FileSystem& real) : real_(real) {}
-  std::int64_t bytes_read = 0;
-
-  int Open(const std::string& path, int flags, int mode) override {
-    return real_.Open(path, flags, mode);
-  }
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
-    ssize_t n = real_.Read(fd, buffer, size);
-    if (n > 0) bytes_read += n;
-    return n;
-  }
-  ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
-    ssize_t n = real_.ReadAt(fd, buffer, size, offset);
-    if (n > 0) bytes_read += n;
-    return n;
-  }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
-    return real_.Write(fd, buffer, size);
-  }
-  int Close(int fd) override { return real_.Close(fd); }
-  std::int64_t Size(int fd) override { return real_.Size(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
-    return real_.Rename(from, to);
-  }
-  int Remove(const std::string& path) override { return real_.Remove(path); }
-  int IsDirectory(const std::string& path) override { return real_.IsDirectory(path); }
-  std::vector<std::string> ListDirectory(const std::string& dir, int& error) override {
-    return real_.ListDirectory(dir, error);
-  }
-  std::int64_t FreeSpace(const std::string& path) override { return real_.FreeSpace(path); }
-
- private:
-  FileSystem& real_;
-};
-
-class FileTypeTestFixture : public ::testing::Test {
+class FileTypeTestFixture : public support::TempDirTest {
  protected:
   ScriptConsole console_{ScriptOptions{}};
-  CountingFileSystem fs_{RealFileSystem()};
+  FailingFileSystem fs_;
   Program p_{console_, fs_};
 };
 
@@ -127,9 +68,9 @@ const VerdictCase kVerdicts[] = {
 TEST_F(FileTypeTestFixture, Verdicts) {
   for (const VerdictCase& c : kVerdicts) {
     SCOPED_TRACE(c.label);
-    TestFile file(c.bytes);
+    Write("SAMPLE.TXT", c.bytes);
     p_.file_kind = FileKind::kUnknown;
-    FileTypeCounts counts = FileTypeTest(p_, file.path());
+    FileTypeCounts counts = FileTypeTest(p_, Path("SAMPLE.TXT"));
     EXPECT_EQ(p_.file_kind, c.kind);
     EXPECT_EQ(counts.lines, c.lines);
     EXPECT_EQ(counts.chars, c.chars);
@@ -138,23 +79,24 @@ TEST_F(FileTypeTestFixture, Verdicts) {
 }
 
 TEST_F(FileTypeTestFixture, StopsAfterTheThirdNonEmptyLine) {
-  TestFile file("one\r\ntwo\r\nthree\r\n" + Repeat('x', 8 << 20));
-  FileTypeTest(p_, file.path());
+  // Eight megabytes after the three lines: reading them would take over a hundred reads.
+  Write("BIG.TXT", "one\r\ntwo\r\nthree\r\n" + Repeat('\xE9', 8 << 20));
+  FileTypeTest(p_, Path("BIG.TXT"));
   EXPECT_EQ(p_.file_kind, FileKind::kAscii);
-  EXPECT_LT(fs_.bytes_read, 1 << 20);
+  EXPECT_LE(fs_.reads(), 2);
+  EXPECT_EQ(fs_.open_descriptors(), 0);
 }
 
 TEST_F(FileTypeTestFixture, QuietEntryClearsQuietTestAfterAVerdict) {
-  TestFile file("a\xE9\xE9\r\n\xE9\xE9\xE9\r\n");
-  EXPECT_EQ(QuietFileTypeTest(p_, file.path()), FileKind::kBinary);
+  Write("BIN.DAT", "a\xE9\xE9\r\n\xE9\xE9\xE9\r\n");
+  EXPECT_EQ(QuietFileTypeTest(p_, Path("BIN.DAT")), FileKind::kBinary);
   EXPECT_FALSE(p_.QuietTest);
 }
 
 TEST_F(FileTypeTestFixture, AFileThatDoesNotOpenFailsAtTheOpenAndLeavesQuietTestSet) {
-  TestFile file("");
   p_.file_kind = FileKind::kAscii;
   try {
-    QuietFileTypeTest(p_, file.dir() + "/MISSING.TXT");
+    QuietFileTypeTest(p_, Path("MISSING.TXT"));
     FAIL() << "no failure";
   } catch (const Failure& f) {
     EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
@@ -166,9 +108,8 @@ TEST_F(FileTypeTestFixture, AFileThatDoesNotOpenFailsAtTheOpenAndLeavesQuietTest
 }
 
 TEST_F(FileTypeTestFixture, ADirectoryFailsAtTheOpen) {
-  TestFile file("");
   try {
-    FileTypeTest(p_, file.dir());
+    FileTypeTest(p_, dir.path());
     FAIL() << "no failure";
   } catch (const Failure& f) {
     EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
