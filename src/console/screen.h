@@ -40,6 +40,9 @@ class Screen {
   int row() const { return row_; }
   // The cursor column, 1-80 (a pending wrap after column 80 reports 80).
   int col() const { return col_ > kCols ? kCols : col_; }
+  // True after printing into column 80 without a line end: the next character goes on the
+  // next row.
+  bool wrap_pending() const { return col_ > kCols; }
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   bool cursor_visible() const { return cursor_visible_; }
 

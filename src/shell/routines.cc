@@ -105,7 +105,11 @@ std::string LineEntry(Program& p) {
     int row = s.row();
     int col = s.col();
     // The cursor sits after the last character; step back over a wrapped row if need be.
-    if (col > 1) {
+    // After a character printed into column 80 the cursor still reports column 80, and that
+    // character is the one to erase.
+    if (s.wrap_pending()) {
+      col = kCols;
+    } else if (col > 1) {
       --col;
     } else if (row > 1) {
       --row;
@@ -175,7 +179,9 @@ std::string QuotedEntry(Program& p, int row, int col) {
     if ((key.size() == 1 && key[0] == keys::kBackspace) || keys::IsExtended(key, keys::kScanLeft)) {
       if (!text.empty()) {
         text.pop_back();
-        PrintLineAt(p, row, col + static_cast<int>(text.size()), "   ");
+        // A long entry wraps onto the next row; its old tail may stand there.
+        int offset = col - 1 + static_cast<int>(text.size());
+        PrintLineAt(p, row + offset / kCols, offset % kCols + 1, "   ");
         show();
       }
       continue;
