@@ -140,5 +140,38 @@ TEST_F(CommandLine, UsedUpScriptEndsWithStatus3AndAFinalSnapshot) {
   EXPECT_FALSE(snaps.back().pause);
 }
 
+// {Snap} is written when the program next reads the keyboard, and the numbering runs on into the
+// final snapshot; Q ends the program with status 0.
+TEST_F(CommandLine, SnapshotsComeInOrderAndTheLastIsTheFinalScreen) {
+  ScriptResult r = RunKeyScript(dir.path(), "{Snap}{Idle}{Snap}Q", {}, 60);
+  ASSERT_EQ(r.run.status, 0) << r.run.Describe();
+  ASSERT_TRUE(r.snaps_error.empty()) << r.snaps_error;
+  ASSERT_EQ(r.snaps.size(), 3u) << r.snaps_text;
+  EXPECT_EQ(r.snaps[0].Row(24), r.snaps[1].Row(24)) << "both show the main menu";
+  EXPECT_NE(r.snaps[0].rows, r.snaps[1].rows) << "the menu's clock moved on by a second";
+  EXPECT_NE(r.snaps[2].rows, r.snaps[1].rows) << "the final snapshot shows the closing screen";
+  EXPECT_TRUE(r.run.out.empty()) << "snapshots go to --snaps only";
+}
+
+// A missing source name gets a notice, a tone and a pause: with --pause-snaps the pause adds a
+// snapshot marked "pause" that carries the tone; without, only the final snapshot is written.
+TEST_F(CommandLine, PauseSnapsAddASnapshotAsEachPauseBegins) {
+  ScriptResult plain = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {}, 60);
+  ScriptResult paused = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {"--pause-snaps"}, 60);
+  ASSERT_TRUE(plain.snaps_error.empty() && paused.snaps_error.empty())
+      << plain.snaps_error << paused.snaps_error;
+  ASSERT_EQ(plain.run.status, paused.run.status);
+  ASSERT_EQ(plain.snaps.size(), 1u) << plain.snaps_text;
+  ASSERT_GE(paused.snaps.size(), 2u) << paused.snaps_text;
+  for (std::size_t i = 0; i + 1 < paused.snaps.size(); ++i) {
+    EXPECT_TRUE(paused.snaps[i].pause) << i;
+  }
+  EXPECT_FALSE(paused.snaps.back().pause);
+  EXPECT_NE(paused.snaps[0].tones, "-") << "the notice's tone sounds before its pause";
+  EXPECT_EQ(paused.snaps.back().rows, plain.snaps.back().rows);
+  EXPECT_EQ(paused.snaps.back().tones, "-") << "tones are listed once, in the first snapshot after";
+  EXPECT_EQ(plain.snaps.back().tones, paused.snaps[0].tones);
+}
+
 }  // namespace
 }  // namespace feldor::support
