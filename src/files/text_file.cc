@@ -53,6 +53,23 @@ const char* FindSpecial(const char* p, const char* end) {
 #endif
 }
 
+// A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
+// out of such a buffer several times faster than into one a few bytes off.
+class AlignedBuffer {
+ public:
+  static constexpr std::size_t kAlignment = 64;
+  explicit AlignedBuffer(std::size_t size)
+      : storage_(new char[size + kAlignment]),
+        data_(storage_.get() + (kAlignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
+                                                 kAlignment) % kAlignment) {}
+  char* get() const { return data_; }
+  char& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  char* data_;
+};
+
 [[noreturn]] void FailRead(Statement statement, ssize_t negative_errno) {
   Fail(statement, ErrorNumberFromErrno(static_cast<int>(-negative_errno)));
 }
@@ -78,7 +95,7 @@ struct TextReader::Impl {
   FileSystem& fs;
   int fd = -1;
   Statement read_statement;
-  std::unique_ptr<char[]> buffer;
+  AlignedBuffer buffer;
   std::size_t capacity;
   std::size_t pos = 0;          // next unread byte
   std::size_t end = 0;          // end of the bytes held
@@ -88,7 +105,7 @@ struct TextReader::Impl {
   std::string store;            // a line longer than the buffer is gathered here
 
   Impl(FileSystem& f, Statement read, std::size_t size)
-      : fs(f), read_statement(read), buffer(new char[size]), capacity(size) {}
+      : fs(f), read_statement(read), buffer(size), capacity(size) {}
 
   // Reads more bytes after `end`; false at the physical end of the file.
   bool Fill() {
@@ -148,12 +165,16 @@ struct TextReader::Impl {
     for (;;) {
       if (pos == end) {
         if (physical_end) return Finish(start, end, in_store, has_nul);
-        if (start > 0) {
-          // Keep the partial line at the front so the buffer has room for its rest.
-          std::memmove(buffer.get(), buffer.get() + start, end - start);
-          end -= start;
-          pos = end;
-          start = 0;
+        if (end == capacity && start > 0) {
+          // Move the partial line to the front to make room for its rest, placed so that it
+          // ends on a cache-line boundary where the next read then lands.
+          const std::size_t length = end - start;
+          const std::size_t a = AlignedBuffer::kAlignment;
+          const std::size_t rounded = (length + a - 1) / a * a;
+          const std::size_t to = rounded < capacity && rounded - length < start ? rounded - length : 0;
+          std::memmove(buffer.get() + to, buffer.get() + start, length);
+          start = to;
+          end = pos = to + length;
         } else if (end == capacity) {
           // The line is longer than the buffer: only now does the store grow.
           if (!in_store) store.clear();
@@ -305,40 +326,40 @@ struct LineCounter {
 
   std::int64_t Total() const { return lines + (pending ? 1 : 0); }
 
-  // One 64-byte block given as bitmasks (bit i = byte i) of its CRs, LFs, NULs and 26s.
+  // A 64-byte block without NUL or 26, given as bitmasks (bit i = byte i) of its CRs and LFs.
   // The common blocks are settled from the masks alone; any other goes byte by byte.
-  [[gnu::always_inline]] void Block(const char* p, std::uint64_t cr, std::uint64_t lf, std::uint64_t nul,
-             std::uint64_t eof) {
-    if ((nul | eof) == 0) {
-      // Every LF right after a CR (or first, after a CR that ended the last block) and no LF
-      // kept as data before the block: each CR ends a line.
-      const std::uint64_t allowed = (cr << 1) | (state == CountState::kAfterCr ? 1 : 0);
-      if (state != CountState::kDataLf && (lf & ~allowed) == 0) {
-        lines += __builtin_popcountll(cr);
-        if (cr >> 63) {
-          state = CountState::kAfterCr;
-          pending = false;
-        } else if (lf >> 63) {
-          state = CountState::kAfterCrLf;
-          pending = false;
-        } else {
-          state = CountState::kInLine;
-          pending = true;
-        }
-        return;
-      }
-      // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
-      if (cr == 0) {
-        pending = true;
-        state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
-        return;
-      }
-    } else if (nul == ~std::uint64_t{0}) {
-      // Only NULs: as if absent, except that at the start of the file they make a line.
-      if (state == CountState::kInLine) pending = true;
+  [[gnu::always_inline]] void CleanBlock(const char* p, std::uint64_t cr, std::uint64_t lf) {
+    // Every LF right after a CR (or first, after a CR that ended the last block) and no LF
+    // kept as data before the block: each CR ends a line.
+    const std::uint64_t allowed = (cr << 1) | (state == CountState::kAfterCr ? 1 : 0);
+    if (state != CountState::kDataLf && (lf & ~allowed) == 0) {
+      lines += __builtin_popcountll(cr);
+      pending = ((cr | lf) >> 63) == 0;
+      state = (cr >> 63)   ? CountState::kAfterCr
+              : (lf >> 63) ? CountState::kAfterCrLf
+                           : CountState::kInLine;
+      return;
+    }
+    // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
+    if (cr == 0) {
+      pending = true;
+      state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
       return;
     }
     Exact(p, p + 64);
+  }
+
+  // Any 64-byte block, given as bitmasks of its CRs, LFs, NULs and 26s.
+  [[gnu::always_inline]] void Block(const char* p, std::uint64_t cr, std::uint64_t lf,
+                                    std::uint64_t nul, std::uint64_t eof) {
+    if ((nul | eof) == 0) {
+      CleanBlock(p, cr, lf);
+    } else if (nul == ~std::uint64_t{0}) {
+      // Only NULs: as if absent, except that at the start of the file they make a line.
+      if (state == CountState::kInLine) pending = true;
+    } else {
+      Exact(p, p + 64);
+    }
   }
 };
 
@@ -379,15 +400,28 @@ const char* CountBlocksSse2(LineCounter& counter, const char* p, const char* end
   return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
 }
 
-[[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter& counter, const char* p,
+[[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter& shared, const char* p,
                                                             const char* end) {
+  // A local copy stays in registers: stores through the reference might alias the bytes.
+  LineCounter counter = shared;
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eof = _mm256_set1_epi8(kEndOfFile);
   while (end - p >= 64 && !counter.stopped) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    counter.Block(p, Bits64Avx2(lo, hi, kCr), Bits64Avx2(lo, hi, kLf), Bits64Avx2(lo, hi, kNul),
-                  Bits64Avx2(lo, hi, kEndOfFile));
+    const __m256i stops =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(lo, nul), _mm256_cmpeq_epi8(lo, eof)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(hi, nul), _mm256_cmpeq_epi8(hi, eof)));
+    const std::uint64_t cr = Bits64Avx2(lo, hi, kCr);
+    const std::uint64_t lf = Bits64Avx2(lo, hi, kLf);
+    if (_mm256_testz_si256(stops, stops)) {
+      counter.CleanBlock(p, cr, lf);
+    } else {
+      counter.Block(p, cr, lf, Bits64Avx2(lo, hi, kNul), Bits64Avx2(lo, hi, kEndOfFile));
+    }
     p += 64;
   }
+  shared = counter;
   return p;
 }
 #endif
@@ -407,7 +441,7 @@ const char* CountWholeBlocks(LineCounter& counter, const char* p, const char* en
 std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
                             std::size_t buffer_size) {
   buffer_size = std::max<std::size_t>(buffer_size, 1);
-  std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  AlignedBuffer buffer(buffer_size);
   LineCounter counter;
   while (!counter.stopped) {
     const ssize_t n = fs.Read(fd, buffer.get(), buffer_size);
@@ -428,15 +462,14 @@ struct TextWriter::Impl {
   int fd = -1;
   Statement write_statement;
   Statement close_statement;
-  std::unique_ptr<char[]> buffer;
+  AlignedBuffer buffer;
   std::size_t capacity;
   std::size_t held = 0;
   std::int64_t flushed = 0;
   bool failed = false;  // a write failed: the rest of the buffer is given up
 
   Impl(FileSystem& f, Statement write, Statement close, std::size_t size)
-      : fs(f), write_statement(write), close_statement(close), buffer(new char[size]),
-        capacity(size) {}
+      : fs(f), write_statement(write), close_statement(close), buffer(size), capacity(size) {}
 
   // Writes all of [data, data + size) or throws; what was written before a failure stays.
   void WriteOut(const char* data, std::size_t size) {
