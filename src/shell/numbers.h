@@ -16,7 +16,11 @@ namespace feldor {
 
 enum class Precision { kSingle, kDouble };
 
-// The string form: sign place and digits, e.g. " 5", "-3", " .5", " 1E+08".
+// The string form: sign place and digits, e.g. " 5", "-3", " .5", " 1E+08". A value is plain
+// when its digits fit the precision unscaled (for fractions: the places after the point,
+// leading zeros included); otherwise mantissa, letter, sign and at least two exponent digits.
+// A single-precision value is the float nearest to `value`; a value beyond the range of the
+// precision shows as its largest value, and NaN as 0.
 std::string NumberText(double value, Precision precision = Precision::kSingle);
 // The printed form: the string form and a trailing space, e.g. " 5 ".
 std::string PrintedNumber(double value, Precision precision = Precision::kSingle);
@@ -27,14 +31,16 @@ std::string PrintedWhole(std::int64_t value);
 // The leading number of a text: blanks (spaces, tabs, line feeds) skipped anywhere, an
 // optional sign, digits, an optional point and fraction, an optional exponent (E or D);
 // reading stops at the first character that does not fit; no digits gives 0. "&H" starts a
-// hexadecimal whole number.
+// hexadecimal whole number, "&O" or "&" an octal one. The result is always finite: a value
+// beyond the range of a double gives the largest double of its sign, one too small gives 0.
 double ReadNumber(std::string_view text);
 
 // True when the whole text is one number (blanks around it allowed; empty counts as 0), as
 // the numeric entry accepts it; the value goes to `value`.
 bool ParseNumberReply(std::string_view text, double& value);
 
-// Nearest whole number, halves to the even neighbour.
+// Nearest whole number, halves to the even neighbour; beyond the 64-bit range it saturates,
+// and NaN gives 0.
 std::int64_t RoundHalfEven(double value);
 
 }  // namespace feldor
