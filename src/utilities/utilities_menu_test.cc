@@ -122,7 +122,9 @@ TEST(UtilitiesMenu, KeysLeadToTheirPlaces) {
     EXPECT_EQ(run.p.CurrentMenu, 2);
     EXPECT_EQ(run.p.MenuChoice, c.choice);
     EXPECT_EQ(run.p.KeyCode, c.key);
-    if (c.choice != 0) EXPECT_TRUE(run.console.screen().cursor_visible());
+    if (c.choice != 0) {
+      EXPECT_TRUE(run.console.screen().cursor_visible());
+    }
   }
 }
 
