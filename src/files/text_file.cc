@@ -43,15 +43,37 @@ const char* FindSpecialSse2(const char* p, const char* end) {
   }
   return FindSpecialPortable(p, end);
 }
+
+[[gnu::target("avx2")]] const char* FindSpecialAvx2(const char* p, const char* end) {
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eof = _mm256_set1_epi8(kEndOfFile);
+  while (end - p >= 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, eof)));
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 32;
+  }
+  return FindSpecialSse2(p, end);
+}
 #endif
 
-const char* FindSpecial(const char* p, const char* end) {
+using FindSpecialRoutine = const char* (*)(const char*, const char*);
+
+// The widest routine this processor has, chosen once.
+FindSpecialRoutine ChooseFindSpecial() {
 #if defined(__x86_64__)
-  return FindSpecialSse2(p, end);
+  return __builtin_cpu_supports("avx2") ? FindSpecialAvx2 : FindSpecialSse2;
 #else
-  return FindSpecialPortable(p, end);
+  return FindSpecialPortable;
 #endif
 }
+
+const FindSpecialRoutine FindSpecial = ChooseFindSpecial();
 
 // A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
 // out of such a buffer several times faster than into one a few bytes off.
@@ -198,10 +220,17 @@ struct TextReader::Impl {
       pos = static_cast<std::size_t>(hit - buffer.get());
       if (pos == end) continue;
       switch (*hit) {
-        case kCr:
-          after_cr = true;
-          ++pos;
-          return Finish(start, pos - 1, in_store, has_nul);
+        case kCr: {
+          const std::size_t line_end = pos++;
+          // The usual CR LF followed by text is settled here; anything else (the buffer's
+          // edge, NULs) is left to FinishLineEnd before the next line.
+          if (end - pos >= 2 && buffer[pos] == kLf && buffer[pos + 1] != kNul) {
+            ++pos;
+          } else {
+            after_cr = true;
+          }
+          return Finish(start, line_end, in_store, has_nul);
+        }
         case kLf:
           after_lf = true;
           ++pos;
