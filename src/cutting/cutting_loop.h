@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "shell/program.h"
 
@@ -44,6 +45,23 @@ struct PieceRule {
                          double piece_limit = std::numeric_limits<double>::infinity());
   static PieceRule Lines(double lines_per_piece);
   static PieceRule Phrase(std::string phrase, bool keep_matching_line);
+};
+
+// Looks for a phrase in many texts: true when the phrase occurs anywhere in the text, exactly
+// and case-sensitive (the empty phrase occurs everywhere). Sixteen places are tested at once
+// for two anchor bytes of the phrase, and only where both agree is it compared in full: the
+// phrase rule runs on every line of files of many gigabytes. The phrase must outlive it.
+class PhraseFinder {
+ public:
+  explicit PhraseFinder(std::string_view phrase);
+  bool In(std::string_view text) const;
+
+ private:
+  bool At(const char* p) const;
+
+  std::string_view phrase_;
+  std::size_t a_ = 0;  // the anchors' places in the phrase
+  std::size_t b_ = 0;
 };
 
 // The name of piece `number`: OutputBase followed by the decimal digits of the number.

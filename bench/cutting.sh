@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Benchmarks the text cutting operations N, L, S and W of the real program, driven through key
+# scripts as a user runs them, in pairs with the nearest GNU tool on the same file:
+#
+#   N into 4 pieces               beside  split -n l/4
+#   L method S, 100000 lines      beside  split -l 100000
+#   S 10000000 bytes              beside  split -C 10000000
+#   W on a phrase in ~1/10000 lines beside csplit -s -z -n 5 FILE '/phrase/' '{*}'
+#   S 1000 bytes on 100 MiB       beside  split -C 1000        (about 100 000 files)
+#
+# Each pair runs both tools one after the other on a warm page cache, the order alternating
+# from pair to pair; the outputs go to the same file system as the source and are deleted
+# after every run. Writes are noisy, so only the ratios of the paired runs mean anything: the
+# table gives the median of the per-pair ratios of elapsed times, the program's median user
+# CPU per GiB of source and its largest peak resident memory (/usr/bin/time -v).
+#
+#   bench/cutting.sh [BUILD_DIR]          (default: build)
+#
+# Environment: PAIRS (default 5), WORK (default ${TMPDIR:-/tmp}/feldor-bench-cutting, kept
+# between runs so the generated files are made once), SIZE (default 1G), SMALL_SIZE (100M).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+build=$(cd "$build" && pwd)
+feldor=$build/feldor
+maker=$build/make_text_file_tool
+for tool in "$feldor" "$maker" /usr/bin/time split csplit; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+pairs=${PAIRS:-5}
+size=${SIZE:-1G}
+small_size=${SMALL_SIZE:-100M}
+work=${WORK:-${TMPDIR:-/tmp}/feldor-bench-cutting}
+mkdir -p "$work/gnu" "$work/keys" "$work/times"
+cd "$work"
+
+[[ -f BIG.TXT && $(stat -c %s BIG.TXT) -eq $(numfmt --from=iec "$size") ]] ||
+  "$maker" BIG.TXT "$size" 1
+[[ -f MID.TXT && $(stat -c %s MID.TXT) -eq $(numfmt --from=iec "$small_size") ]] ||
+  "$maker" MID.TXT "$small_size" 2
+
+# A phrase found in about one line of 10000: the candidate whose count comes nearest.
+lines=$(wc -l < BIG.TXT)
+phrase=""
+best=-1
+for candidate in " wyp" " vbg" " qjk" " xyz" " ETA" "zzz " "jqx"; do
+  count=$(grep -c -F -- "$candidate" BIG.TXT || true)
+  distance=$(( count * 10000 > lines ? count * 10000 - lines : lines - count * 10000 ))
+  if (( best < 0 || distance < best )); then best=$distance; phrase=$candidate; matches=$count; fi
+done
+
+# Many thousands of pieces: find, not a glob, so that no argument list overflows.
+clean() {
+  find "$work" -maxdepth 1 \( -name '-BIG.*' -o -name '-MID.*' \) -delete
+  rm -rf -- "$work/gnu"
+  mkdir -p "$work/gnu"
+}
+
+# run_feldor NAME KEYS: one run of the program in $work; its times go to times/NAME.feldor.
+run_feldor() {
+  printf '%s' "$2" > "keys/$1"
+  /usr/bin/time -v -o "times/$1.last" "$feldor" --keys "keys/$1" --snaps /dev/null \
+    > /dev/null 2>&1 || [[ $? -eq 3 ]]  # 3: the main menu waits for the next key
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
+                 for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
+               /User time/ { u = $2 } /Maximum resident/ { m = $2 }
+               END { print e, u, m }' "times/$1.last" >> "times/$1.feldor"
+}
+
+# run_gnu NAME COMMAND...: one run of the GNU tool in $work/gnu.
+run_gnu() {
+  local name=$1
+  shift
+  (cd gnu && /usr/bin/time -v -o "../times/$name.last" "$@" > /dev/null)
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
+                 for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
+               /User time/ { u = $2 } /Maximum resident/ { m = $2 }
+               END { print e, u, m }' "times/$name.last" >> "times/$name.gnu"
+}
+
+# The program's pieces, in number order, must add up to the source (CR LF lines throughout):
+# the benchmark measures correct runs only. Checked on the first pair of each benchmark.
+check_pieces() {
+  local base=$1 source=$2 expect=$3
+  local count
+  count=$(find "$work" -maxdepth 1 -name "-$base.*" | wc -l)
+  [[ $count -eq $expect || $expect -eq 0 ]] ||
+    { echo "$base: $count pieces, expected $expect" >&2; exit 1; }
+  if [[ $4 == whole ]]; then
+    seq 1 "$count" | sed "s|^|$work/-$base.|" | xargs -d '\n' cat -- | cmp -s - "$source" ||
+      { echo "$base: the pieces do not add up to the source" >&2; exit 1; }
+  fi
+}
+
+# bench NAME SOURCE KEYS EXPECTED_PIECES WHOLE GNU_COMMAND...
+bench() {
+  local name=$1 source=$2 keys=$3 expect=$4 whole=$5
+  shift 5
+  rm -f "times/$name".*
+  for ((pair = 1; pair <= pairs; pair++)); do
+    clean
+    if (( pair % 2 == 1 )); then
+      run_feldor "$name" "$keys"
+      (( pair == 1 )) && check_pieces "${source%.TXT}" "$source" "$expect" "$whole"
+      clean
+      run_gnu "$name" "$@"
+    else
+      run_gnu "$name" "$@"
+      clean
+      run_feldor "$name" "$keys"
+    fi
+  done
+  clean
+}
+
+gib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { print b / 1073741824 }'; }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] :
+                                                   (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+report() {
+  local name=$1 source=$2 label=$3 gnu_label=$4
+  local size_gib ratio feldor_s gnu_s user_per_gib rss_mib
+  size_gib=$(gib "$source")
+  ratio=$(paste -d' ' "times/$name.feldor" "times/$name.gnu" |
+          awk '{ print ($4 > 0 ? $1 / $4 : 0) }' | median)
+  feldor_s=$(awk '{ print $1 }' "times/$name.feldor" | median)
+  gnu_s=$(awk '{ print $1 }' "times/$name.gnu" | median)
+  user_per_gib=$(awk -v g="$size_gib" '{ print $2 / g }' "times/$name.feldor" | median)
+  rss_mib=$(awk '{ if ($3 > m) m = $3 } END { printf "%.1f", m / 1024 }' "times/$name.feldor")
+  printf '| %s | %s | %.2f | %.2f | %.2f | %.2f | %s |\n' "$label" "$gnu_label" "$feldor_s" \
+    "$gnu_s" "$ratio" "$user_per_gib" "$rss_mib"
+}
+
+bench n BIG.TXT $'NBIG.TXT\n\n4\n' 4 whole split -n l/4 ../BIG.TXT
+bench l BIG.TXT $'LBIG.TXT\n\nS100000\n' 0 whole split -l 100000 ../BIG.TXT
+bench s BIG.TXT $'SBIG.TXT\n\n10000000\n' 0 whole split -C 10000000 ../BIG.TXT
+bench w BIG.TXT "WBIG.TXT"$'\n\n'"$phrase"$'\n\n' $((matches + 1)) whole \
+  csplit -s -z -n 5 ../BIG.TXT "/$phrase/" '{*}'
+bench small MID.TXT $'SMID.TXT\n\n1000\n' 0 whole split -C 1000 ../MID.TXT
+
+echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($lines lines), MID.TXT $small_size;"
+echo "phrase \"$phrase\" in $matches lines"
+echo
+echo "| run | GNU tool | program s | GNU s | median ratio | program user s/GiB | program peak MiB |"
+echo "|---|---|---|---|---|---|---|"
+report n BIG.TXT "N into 4 pieces" "split -n l/4"
+report l BIG.TXT "L method S, 100000 lines" "split -l 100000"
+report s BIG.TXT "S 10000000 bytes" "split -C 10000000"
+report w BIG.TXT "W \"$phrase\"" "csplit '/$phrase/' '{*}'"
+report small MID.TXT "S 1000 bytes (100 MiB)" "split -C 1000"
