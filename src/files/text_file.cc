@@ -19,69 +19,69 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFile = 26;
 
-bool IsSpecial(char c) { return c == kCr || c == kLf || c == kNul || c == kEndOfFile; }
-
-// The first byte in [p, end) that is CR, LF, NUL or 26, or end.
-const char* FindSpecialPortable(const char* p, const char* end) {
-  while (p < end && !IsSpecial(*p)) ++p;
-  return p;
-}
-
 #if defined(__x86_64__)
-const char* FindSpecialSse2(const char* p, const char* end) {
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i eof = _mm_set1_epi8(kEndOfFile);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, eof)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 16;
+// Bit i set when byte i of the 64-byte block at p is CR, LF, NUL or 26.
+std::uint64_t SpecialMaskSse2(const char* p) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i line_ends =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)), _mm_cmpeq_epi8(v, _mm_set1_epi8(kLf)));
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(kEndOfFile)));
+    const __m128i hit = _mm_or_si128(line_ends, others);
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
   }
-  return FindSpecialPortable(p, end);
+  return mask;
 }
 
-[[gnu::target("avx2")]] const char* FindSpecialAvx2(const char* p, const char* end) {
+[[gnu::target("avx2")]] std::uint64_t SpecialMaskAvx2(const char* p) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i nul = _mm256_setzero_si256();
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
-  while (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hit =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, eof)));
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 32;
-  }
-  return FindSpecialSse2(p, end);
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i hit_lo =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(lo, lf)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(lo, nul), _mm256_cmpeq_epi8(lo, eof)));
+  const __m256i hit_hi =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi, lf)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(hi, nul), _mm256_cmpeq_epi8(hi, eof)));
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hit_lo))) |
+         (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hit_hi))) << 32);
 }
-#endif
-
-using FindSpecialRoutine = const char* (*)(const char*, const char*);
-
-// The widest routine this processor has, chosen once.
-FindSpecialRoutine ChooseFindSpecial() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") ? FindSpecialAvx2 : FindSpecialSse2;
 #else
-  return FindSpecialPortable;
+bool IsSpecial(char c) { return c == kCr || c == kLf || c == kNul || c == kEndOfFile; }
+
+std::uint64_t SpecialMaskPortable(const char* p) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(IsSpecial(p[i])) << i;
+  return mask;
+}
+#endif
+
+using SpecialMaskRoutine = std::uint64_t (*)(const char*);
+
+SpecialMaskRoutine ChooseSpecialMask() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2") ? SpecialMaskAvx2 : SpecialMaskSse2;
+#else
+  return SpecialMaskPortable;
 #endif
 }
 
-const FindSpecialRoutine FindSpecial = ChooseFindSpecial();
+const SpecialMaskRoutine SpecialMask = ChooseSpecialMask();
 
 // A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
 // out of such a buffer several times faster than into one a few bytes off.
 class AlignedBuffer {
  public:
   static constexpr std::size_t kAlignment = 64;
+  // `size` usable bytes, and a further block of slack so whole 64-byte blocks can be loaded
+  // up to the end of the usable part.
   explicit AlignedBuffer(std::size_t size)
-      : storage_(new char[size + kAlignment]),
+      : storage_(new char[size + 2 * kAlignment]()),
         data_(storage_.get() + (kAlignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
                                                  kAlignment) % kAlignment) {}
   char* get() const { return data_; }
@@ -125,6 +125,10 @@ struct TextReader::Impl {
   bool stopped = false;         // a 26 was met: nothing more is read
   bool after_cr = false;        // the last line ended at a CR whose LF may still follow
   std::string store;            // a line longer than the buffer is gathered here
+  // The specials of the 64-byte block at mask_base, worked out once for all the lines in it.
+  std::size_t mask_base = 0;
+  std::uint64_t mask = 0;
+  bool mask_valid = false;
 
   Impl(FileSystem& f, Statement read, std::size_t size)
       : fs(f), read_statement(read), buffer(size), capacity(size) {}
@@ -132,6 +136,7 @@ struct TextReader::Impl {
   // Reads more bytes after `end`; false at the physical end of the file.
   bool Fill() {
     if (physical_end) return false;
+    mask_valid = false;
     ssize_t n = fs.Read(fd, buffer.get() + end, capacity - end);
     if (n < 0) FailRead(read_statement, n);
     if (n == 0) {
@@ -169,6 +174,24 @@ struct TextReader::Impl {
     }
   }
 
+  // The first CR, LF, NUL or 26 at or after pos, or end.
+  std::size_t NextSpecial() {
+    constexpr std::size_t kBlock = 64;
+    if (!mask_valid || pos < mask_base || pos >= mask_base + kBlock) {
+      mask_base = pos - pos % kBlock;
+      mask = SpecialMask(buffer.get() + mask_base);
+      mask_valid = true;
+    }
+    std::uint64_t m = mask & (~std::uint64_t{0} << (pos - mask_base));
+    while (m == 0) {
+      mask_base += kBlock;
+      if (mask_base >= end) return end;
+      mask = SpecialMask(buffer.get() + mask_base);
+      m = mask;
+    }
+    return std::min(end, mask_base + static_cast<std::size_t>(__builtin_ctzll(m)));
+  }
+
   bool AtEnd() {
     if (stopped) return true;
     FinishLineEnd();
@@ -195,6 +218,7 @@ struct TextReader::Impl {
           const std::size_t rounded = (length + a - 1) / a * a;
           const std::size_t to = rounded < capacity && rounded - length < start ? rounded - length : 0;
           std::memmove(buffer.get() + to, buffer.get() + start, length);
+          mask_valid = false;
           start = to;
           end = pos = to + length;
         } else if (end == capacity) {
@@ -216,10 +240,9 @@ struct TextReader::Impl {
         }
         after_lf = false;
       }
-      const char* hit = FindSpecial(buffer.get() + pos, buffer.get() + end);
-      pos = static_cast<std::size_t>(hit - buffer.get());
+      pos = NextSpecial();
       if (pos == end) continue;
-      switch (*hit) {
+      switch (buffer[pos]) {
         case kCr: {
           const std::size_t line_end = pos++;
           // The usual CR LF followed by text is settled here; anything else (the buffer's
