@@ -106,6 +106,13 @@ namespace {
 class ByteTally {
  public:
   explicit ByteTally(const PieceRule& rule) : target_(rule.target), limit_(rule.piece_limit) {}
+  // Pieces of a few bytes get a buffer of about their size: a cut into a hundred thousand
+  // pieces would otherwise set up a large buffer for each. Longer lines still go out whole.
+  std::size_t WriterBuffer() const {
+    constexpr double kSmallest = 4096;
+    constexpr auto kLargest = static_cast<double>(TextWriter::kDefaultBuffer);
+    return static_cast<std::size_t>(std::clamp(target_ + 2, kSmallest, kLargest));
+  }
   void StartPiece() { tally_ = 0; }
   // The held-back line goes first into the new piece.
   bool KeepsPending() const { return true; }
@@ -124,6 +131,7 @@ class ByteTally {
 class LineTally {
  public:
   explicit LineTally(const PieceRule& rule) : target_(rule.target) {}
+  std::size_t WriterBuffer() const { return TextWriter::kDefaultBuffer; }
   void StartPiece() { tally_ = 0; }
   bool KeepsPending() const { return true; }
   void Count(std::string_view) { ++tally_; }
@@ -141,6 +149,7 @@ class PhraseMatch {
  public:
   explicit PhraseMatch(const PieceRule& rule)
       : finder_(rule.phrase), keep_(rule.keep_matching_line) {}
+  std::size_t WriterBuffer() const { return TextWriter::kDefaultBuffer; }
   void StartPiece() {}
   bool KeepsPending() const { return keep_; }
   void Count(std::string_view) {}
@@ -163,7 +172,7 @@ void CuttingLoop(Program& p, Rule rule) {
   for (std::int64_t piece_number = 1;; ++piece_number) {
     TextWriter piece(p.fs, PieceName(p.OutputBase, piece_number), TextWriter::Mode::kAppend,
                      Statement::kCutOpenPiece, Statement::kCutWritePiece,
-                     Statement::kCutClosePiece);
+                     Statement::kCutClosePiece, rule.WriterBuffer());
     rule.StartPiece();
     if (has_pending) {
       if (rule.KeepsPending()) {
