@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 
 #include "files/text_file.h"
 #include "shell/failure.h"
@@ -56,10 +57,12 @@ std::string NumberedName(const std::string& stem, int i) { return stem + std::to
 namespace {
 
 // Large enough that system calls cost nothing beside the bytes they move, small enough to
-// keep the program's memory flat.
-constexpr std::size_t kBlockSize = 1 << 20;
+// stay in the processor's own cache between the read and the write. Larger blocks were
+// measured up to twice as slow, the more so after other programs had written much.
+constexpr std::size_t kBlockSize = 1 << 17;
 // How much one in-kernel copy call is asked to move.
 constexpr std::size_t kKernelChunk = std::size_t{1} << 30;
+constexpr std::int64_t kPage = 4096;
 
 bool KernelCopyUnsupported(ssize_t result) {
   return result == -ENOSYS || result == -EXDEV || result == -EINVAL || result == -EOPNOTSUPP ||
@@ -119,7 +122,7 @@ class Copier {
         std::int64_t at = fs_.Seek(out, out_pos, SEEK_SET);
         if (at < 0) FailErrno(Statement::kBinaryWriteOutput, static_cast<int>(at));
       }
-      CopyData(out, pos, data_end - pos);
+      CopyData(out, pos, out_pos, data_end - pos);
       out_pos += data_end - pos;
       pos = data_end;
     }
@@ -131,36 +134,53 @@ class Copier {
   }
 
  private:
-  // Copies `count` bytes of data from the source at `pos` to the output's position.
-  void CopyData(int out, std::int64_t pos, std::int64_t count) {
-    while (count > 0) {
-      if (kernel_) {
-        std::size_t ask = static_cast<std::size_t>(
-            std::min<std::int64_t>(count, static_cast<std::int64_t>(kKernelChunk)));
-        ssize_t n = fs_.CopyRange(source_, pos, out, ask);
-        if (n > 0) {
-          pos += n;
-          count -= n;
-          continue;
-        }
-        if (n < 0 && !KernelCopyUnsupported(n)) {
-          FailErrno(Statement::kBinaryWriteOutput, static_cast<int>(n));
-        }
-        // Not supported here, or no bytes: the plain path goes on and tells a real end of
-        // the source from a file system that cannot copy in the kernel.
-        kernel_ = false;
+  // Copies `count` bytes of data from the source at `pos` to the output, which stands at
+  // `out_pos`.
+  void CopyData(int out, std::int64_t pos, std::int64_t out_pos, std::int64_t count) {
+    const std::int64_t page_shift = (out_pos - pos) & (kPage - 1);
+    // The kernel copies page to page fastest; where the source and the output are not at the
+    // same place within their pages, a block through memory is quicker.
+    while (kernel_ && page_shift == 0 && count > 0) {
+      std::size_t ask = static_cast<std::size_t>(
+          std::min<std::int64_t>(count, static_cast<std::int64_t>(kKernelChunk)));
+      ssize_t n = fs_.CopyRange(source_, pos, out, ask);
+      if (n > 0) {
+        pos += n;
+        count -= n;
+        continue;
       }
-      if (!buffer_) buffer_ = std::make_unique<char[]>(kBlockSize);
+      if (n < 0 && !KernelCopyUnsupported(n)) {
+        FailErrno(Statement::kBinaryWriteOutput, static_cast<int>(n));
+      }
+      // Not supported here, or no bytes: the plain path goes on and tells a real end of the
+      // source from a file system that cannot copy in the kernel.
+      kernel_ = false;
+    }
+    if (count == 0) return;
+    char* block = Block(pos, page_shift);
+    while (count > 0) {
       std::size_t ask = static_cast<std::size_t>(
           std::min<std::int64_t>(count, static_cast<std::int64_t>(kBlockSize)));
-      ssize_t n = fs_.ReadAt(source_, buffer_.get(), ask, pos);
+      ssize_t n = fs_.ReadAt(source_, block, ask, pos);
       if (n < 0) FailErrno(Statement::kBinaryCopyRead, static_cast<int>(n));
       // The source became shorter after it was measured.
       if (n == 0) Fail(Statement::kBinaryCopyRead, errors::kInputPastEnd);
-      WriteAll(out, buffer_.get(), static_cast<std::size_t>(n));
+      WriteAll(out, block, static_cast<std::size_t>(n));
       pos += n;
       count -= n;
     }
+  }
+
+  // The block to copy through, placed within its page so that neither copy (source pages to
+  // the block, the block to output pages) runs between places only a few bytes apart within
+  // their pages, which the processor's string copy does several times slower.
+  char* Block(std::int64_t pos, std::int64_t page_shift) {
+    if (!buffer_) buffer_.reset(new (std::align_val_t(kPage)) char[kBlockSize + kPage]);
+    const std::int64_t to_block = page_shift > kPage * 3 / 8 && page_shift < kPage * 5 / 8
+                                      ? kPage / 4
+                                      : kPage / 2;
+    const std::int64_t offset = ((pos & (kPage - 1)) + to_block) & (kPage - 1);
+    return buffer_.get() + offset;
   }
 
   void WriteAll(int out, const char* data, std::size_t size) {
@@ -178,7 +198,10 @@ class Copier {
   int source_;
   bool holes_ = false;
   bool kernel_ = true;
-  std::unique_ptr<char[]> buffer_;
+  struct AlignedDelete {
+    void operator()(char* block) const { ::operator delete[](block, std::align_val_t(kPage)); }
+  };
+  std::unique_ptr<char[], AlignedDelete> buffer_;
 };
 
 }  // namespace
