@@ -65,8 +65,8 @@ run_feldor() {
     > /dev/null 2>&1 || [[ $? -eq 3 ]]  # 3: the main menu waits for the next key
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
                  for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
-               /User time/ { u = $2 } /Maximum resident/ { m = $2 }
-               END { print e, u, m }' "times/$1.last" >> "times/$1.feldor"
+               /User time/ { u = $2 } /System time/ { y = $2 } /Maximum resident/ { m = $2 }
+               END { print e, u, y, m }' "times/$1.last" >> "times/$1.feldor"
 }
 
 # run_gnu NAME COMMAND...: one run of the GNU tool in $work/gnu.
@@ -76,8 +76,8 @@ run_gnu() {
   (cd gnu && /usr/bin/time -v -o "../times/$name.last" "$@" > /dev/null)
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
                  for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
-               /User time/ { u = $2 } /Maximum resident/ { m = $2 }
-               END { print e, u, m }' "times/$name.last" >> "times/$name.gnu"
+               /User time/ { u = $2 } /System time/ { y = $2 } /Maximum resident/ { m = $2 }
+               END { print e, u, y, m }' "times/$name.last" >> "times/$name.gnu"
 }
 
 # The program's pieces, in number order, must add up to the source (CR LF lines throughout):
@@ -117,35 +117,42 @@ bench() {
 
 gib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { print b / 1073741824 }'; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] :
-                                                   (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 report() {
   local name=$1 source=$2 label=$3 gnu_label=$4
-  local size_gib ratio feldor_s gnu_s user_per_gib rss_mib
+  [[ -s times/$name.feldor && -s times/$name.gnu ]] || return 0
+  local size_gib ratio feldor_s gnu_s user_per_gib sys_per_gib rss_mib
   size_gib=$(gib "$source")
   ratio=$(paste -d' ' "times/$name.feldor" "times/$name.gnu" |
-          awk '{ print ($4 > 0 ? $1 / $4 : 0) }' | median)
+          awk '{ print ($5 > 0 ? $1 / $5 : 0) }' | median)
   feldor_s=$(awk '{ print $1 }' "times/$name.feldor" | median)
   gnu_s=$(awk '{ print $1 }' "times/$name.gnu" | median)
   user_per_gib=$(awk -v g="$size_gib" '{ print $2 / g }' "times/$name.feldor" | median)
-  rss_mib=$(awk '{ if ($3 > m) m = $3 } END { printf "%.1f", m / 1024 }' "times/$name.feldor")
-  printf '| %s | %s | %.2f | %.2f | %.2f | %.2f | %s |\n' "$label" "$gnu_label" "$feldor_s" \
-    "$gnu_s" "$ratio" "$user_per_gib" "$rss_mib"
+  sys_per_gib=$(awk -v g="$size_gib" '{ print $3 / g }' "times/$name.feldor" | median)
+  rss_mib=$(awk '{ if ($4 > m) m = $4 } END { printf "%.1f", m / 1024 }' "times/$name.feldor")
+  printf '| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n' "$label" "$gnu_label" \
+    "$feldor_s" "$gnu_s" "$ratio" "$user_per_gib" "$sys_per_gib" "$rss_mib"
 }
 
-bench n BIG.TXT $'NBIG.TXT\n\n4\n' 4 whole split -n l/4 ../BIG.TXT
-bench l BIG.TXT $'LBIG.TXT\n\nS100000\n' 0 whole split -l 100000 ../BIG.TXT
-bench s BIG.TXT $'SBIG.TXT\n\n10000000\n' 0 whole split -C 10000000 ../BIG.TXT
-bench w BIG.TXT "WBIG.TXT"$'\n\n'"$phrase"$'\n\n' $((matches + 1)) whole \
+# ONLY="n w" runs only those benchmarks; REPORT_ONLY=1 reports the times of the last runs.
+only=${ONLY:-n l s w small}
+run() { [[ -z ${REPORT_ONLY:-} && " $only " == *" $1 "* ]] && bench "$@" || true; }
+
+run n BIG.TXT $'NBIG.TXT\n\n4\n' 4 whole split -n l/4 ../BIG.TXT
+run l BIG.TXT $'LBIG.TXT\n\nS100000\n' 0 whole split -l 100000 ../BIG.TXT
+run s BIG.TXT $'SBIG.TXT\n\n10000000\n' 0 whole split -C 10000000 ../BIG.TXT
+run w BIG.TXT "WBIG.TXT"$'\n\n'"$phrase"$'\n\n' $((matches + 1)) whole \
   csplit -s -z -n 5 ../BIG.TXT "/$phrase/" '{*}'
-bench small MID.TXT $'SMID.TXT\n\n1000\n' 0 whole split -C 1000 ../MID.TXT
+run small MID.TXT $'SMID.TXT\n\n1000\n' 0 whole split -C 1000 ../MID.TXT
 
 echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($lines lines), MID.TXT $small_size;"
 echo "phrase \"$phrase\" in $matches lines"
 echo
-echo "| run | GNU tool | program s | GNU s | median ratio | program user s/GiB | program peak MiB |"
-echo "|---|---|---|---|---|---|---|"
+echo "| run | GNU tool | program s | GNU s | median ratio | program user s/GiB | program sys s/GiB | program peak MiB |"
+echo "|---|---|---|---|---|---|---|---|"
 report n BIG.TXT "N into 4 pieces" "split -n l/4"
 report l BIG.TXT "L method S, 100000 lines" "split -l 100000"
 report s BIG.TXT "S 10000000 bytes" "split -C 10000000"
