@@ -231,7 +231,6 @@ bool TerminalConsole::Open(std::string& error) {
   }
   too_small_ = LINES < kRows || COLS < kCols;
   UpdateRestoreBytes();
-  Present();
   return true;
 }
 
@@ -467,15 +466,14 @@ void TerminalConsole::TakeBack() {
       (ws.ws_row != LINES || ws.ws_col != COLS)) {
     resize_term(ws.ws_row, ws.ws_col);
   }
-  // The first refresh after endwin puts the terminal back into the program's modes; the shell
-  // drew over everything, so every cell goes out again.
+  // The first refresh after endwin (Present always refreshes here) puts the terminal back into
+  // the program's modes; the shell drew over everything, so every cell goes out again.
   too_small_ = LINES < kRows || COLS < kCols;
   werase(stdscr);
   clearok(curscr, TRUE);
   shown_valid_ = false;
   notice_shown_ = false;
   UpdateRestoreBytes();
-  wrefresh(stdscr);
   Present();
 }
 
