@@ -5,12 +5,14 @@
 // and the cluster copy (cluster_copy.h). Every start-over goes back to the first screen with
 // nothing created; the copy starts only when no numbered name it will create exists.
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "cutting/binary_ratio.h"
 #include "cutting/byte_size_editor.h"
 #include "cutting/cluster_copy.h"
+#include "files/file_system.h"
 #include "shell/error_trap.h"
 #include "shell/numbers.h"
 #include "shell/operations.h"
@@ -122,7 +124,10 @@ std::optional<ClusterLayout> LengthsMethod(Program& p, std::string& source_name)
 // True when any of the names the copy will create is taken.
 bool AnyOutputExists(Program& p, const std::string& stem, int files) {
   for (int i = 1; i <= files; ++i) {
-    if (ExistenceProbe(p, Statement::kBinaryProbe, NumberedName(stem, i))) return true;
+    const std::string name = NumberedName(stem, i);
+    if (ExistenceProbe(p, Statement::kBinaryProbe, name)) return true;
+    // A file that cannot be opened for reading is there all the same.
+    if (p.fs.IsDirectory(HostName(name)) != -ENOENT) return true;
   }
   return false;
 }

@@ -114,6 +114,19 @@ TEST_F(BinaryCutTest, AnyTakenNumberedNameIsRefusedBeforeAnythingIsMade) {
   }
 }
 
+TEST_F(BinaryCutTest, ATakenNameThatCannotBeReadIsRefusedToo) {
+  Write("PART.3", "old");
+  FailingFileSystem fs;
+  fs.FailOpens("*PART.3", EACCES);
+  ScriptHarness h(std::string(kFourFiles) + "PART\n", fs, WithPauses());
+  EXPECT_EQ(Run(h), Place::kEnd);
+  std::vector<Snapshot> snaps = h.Snapshots();
+  const Snapshot* pause = FirstPause(snaps);
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(pause->Text(15, 12, 54), "That FILESPEC cannot be used because it already exists");
+  EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"PART.3", "SRC.BIN"}));
+}
+
 TEST_F(BinaryCutTest, CopyShowsEachFileAsItIsMade) {
   ScriptHarness h(std::string(kFourFiles) + "PART\n");
   EXPECT_EQ(Run(h), Place::kMainMenu);
