@@ -69,8 +69,7 @@ std::optional<ClusterLayout> LengthsMethod(Program& p, std::string& source_name)
   source_name = LineEntry(p);
   if (source_name.empty()) return std::nullopt;
   Cls(p);
-  const std::int64_t size =
-      MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceLengths);
+  const std::int64_t size = MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceLengths);
 
   Locate(p, 1, 20);
   ReverseColours(p);
@@ -133,8 +132,7 @@ bool AnyOutputExists(Program& p, const std::string& stem, int files) {
 }
 
 // The output-name screen and the copy.
-Place OutputNamesAndCopy(Program& p, const std::string& source_name,
-                         const ClusterLayout& layout) {
+Place OutputNamesAndCopy(Program& p, const std::string& source_name, const ClusterLayout& layout) {
   std::string stem;
   for (;;) {
     Cls(p);

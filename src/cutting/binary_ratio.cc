@@ -84,8 +84,7 @@ ClusterLayout LayoutFromRatio(std::int64_t source_size, int cluster_size,
     // A single-precision total can round below the sum of its terms; the shares still never
     // take more clusters than there are.
     std::int64_t c = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(std::min(share, static_cast<double>(remaining))), 0,
-        remaining);
+        static_cast<std::int64_t>(std::min(share, static_cast<double>(remaining))), 0, remaining);
     layout.clusters[static_cast<std::size_t>(i)] = c;
     remaining -= c;
   }
@@ -101,8 +100,7 @@ std::optional<ClusterLayout> RatioMethod(Program& p, std::string& source_name) {
   PrintAt(p, 9, 12, "Enter Filename : ");
   source_name = LineEntry(p);
   // An empty name is not answered apart: it cannot be found like any missing file.
-  const std::int64_t size =
-      MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceRatio);
+  const std::int64_t size = MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceRatio);
   FrameBox(p, 12, 60, 1, 1);
   PrintLineAt(p, 13, 12, "This file has" + PrintedWhole(size) + "bytes in it.");
 

@@ -35,8 +35,7 @@ ParsedRatio ParseRatio(std::string text);
 int RatioClusterSize(std::int64_t size, double total, int cluster);
 
 // The layout of an accepted ratio with the cluster already settled.
-ClusterLayout LayoutFromRatio(std::int64_t source_size, int cluster_size,
-                              const ParsedRatio& ratio);
+ClusterLayout LayoutFromRatio(std::int64_t source_size, int cluster_size, const ParsedRatio& ratio);
 
 // The screens of method R: the source, its size, the ratio. Returns the layout and the source
 // name, or nothing when the method goes back to BinaryCut's first screen. Sets ClusterSize.

@@ -39,37 +39,36 @@ TEST_P(RatioText, IsReadByTheRatioRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RatioText,
-    ::testing::Values(
-        ParseCase{"1:2:4", Verdict::kAccepted, false, {1, 2, 4}, 3},
-        ParseCase{"1,2,4", Verdict::kAccepted, false, {1, 2, 4}, 3},
-        ParseCase{"1-2-4", Verdict::kAccepted, false, {1, 2, 4}, 3},
-        ParseCase{"1;2;4", Verdict::kAccepted, false, {1, 2, 4}, 3},
-        ParseCase{"1,2-4;8", Verdict::kAccepted, false, {1, 2, 4, 8}, 4},
-        ParseCase{"1:2:4!", Verdict::kAccepted, true, {1, 2, 4}, 3},
-        ParseCase{"0:1", Verdict::kAccepted, false, {0, 1}, 2},
-        ParseCase{"1:2:0", Verdict::kAccepted, false, {1, 2, 0}, 2},
-        ParseCase{"1:000:4", Verdict::kAccepted, false, {1, 0, 4}, 3},
-        ParseCase{"1:2:", Verdict::kAccepted, false, {1, 2}, 2},
-        ParseCase{"1:2:::", Verdict::kRefused, false, {}, 0},
-        ParseCase{"123", Verdict::kAccepted, false, {123}, 1},
-        ParseCase{"1.5:2.5", Verdict::kAccepted, false, {1.5f, 2.5f}, 2},
-        ParseCase{" 1 : 2x: 3", Verdict::kAccepted, false, {1, 2, 3}, 3},
-        ParseCase{"a:b:3", Verdict::kAccepted, false, {0, 0, 3}, 3},
-        ParseCase{"1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:9:9",
-                  Verdict::kAccepted, false, std::vector<float>(20, 1.0f), 20},
-        ParseCase{"12", Verdict::kTooShort, false, {}, 0},
-        ParseCase{"", Verdict::kTooShort, false, {}, 0},
-        ParseCase{"12!", Verdict::kTooShort, true, {}, 0},
-        ParseCase{"1:0:4", Verdict::kRefused, false, {}, 0},
-        ParseCase{"1:00:4", Verdict::kRefused, false, {}, 0},
-        ParseCase{"1::4", Verdict::kRefused, false, {}, 0},
-        ParseCase{"1,,4", Verdict::kRefused, false, {}, 0},
-        ParseCase{"1-0-4!", Verdict::kRefused, true, {}, 0},
-        // Terms that add up to nothing cannot share out a file.
-        ParseCase{"0:0", Verdict::kRefused, false, {}, 0},
-        ParseCase{"0:000", Verdict::kRefused, false, {}, 0},
-        ParseCase{"x:y", Verdict::kRefused, false, {}, 0},
-        ParseCase{"1E39:1E39", Verdict::kRefused, false, {}, 0}));
+    ::testing::Values(ParseCase{"1:2:4", Verdict::kAccepted, false, {1, 2, 4}, 3},
+                      ParseCase{"1,2,4", Verdict::kAccepted, false, {1, 2, 4}, 3},
+                      ParseCase{"1-2-4", Verdict::kAccepted, false, {1, 2, 4}, 3},
+                      ParseCase{"1;2;4", Verdict::kAccepted, false, {1, 2, 4}, 3},
+                      ParseCase{"1,2-4;8", Verdict::kAccepted, false, {1, 2, 4, 8}, 4},
+                      ParseCase{"1:2:4!", Verdict::kAccepted, true, {1, 2, 4}, 3},
+                      ParseCase{"0:1", Verdict::kAccepted, false, {0, 1}, 2},
+                      ParseCase{"1:2:0", Verdict::kAccepted, false, {1, 2, 0}, 2},
+                      ParseCase{"1:000:4", Verdict::kAccepted, false, {1, 0, 4}, 3},
+                      ParseCase{"1:2:", Verdict::kAccepted, false, {1, 2}, 2},
+                      ParseCase{"1:2:::", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"123", Verdict::kAccepted, false, {123}, 1},
+                      ParseCase{"1.5:2.5", Verdict::kAccepted, false, {1.5f, 2.5f}, 2},
+                      ParseCase{" 1 : 2x: 3", Verdict::kAccepted, false, {1, 2, 3}, 3},
+                      ParseCase{"a:b:3", Verdict::kAccepted, false, {0, 0, 3}, 3},
+                      ParseCase{"1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:9:9", Verdict::kAccepted,
+                                false, std::vector<float>(20, 1.0f), 20},
+                      ParseCase{"12", Verdict::kTooShort, false, {}, 0},
+                      ParseCase{"", Verdict::kTooShort, false, {}, 0},
+                      ParseCase{"12!", Verdict::kTooShort, true, {}, 0},
+                      ParseCase{"1:0:4", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"1:00:4", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"1::4", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"1,,4", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"1-0-4!", Verdict::kRefused, true, {}, 0},
+                      // Terms that add up to nothing cannot share out a file.
+                      ParseCase{"0:0", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"0:000", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"x:y", Verdict::kRefused, false, {}, 0},
+                      ParseCase{"1E39:1E39", Verdict::kRefused, false, {}, 0}));
 
 struct HalvingCase {
   std::int64_t size;
@@ -80,9 +79,9 @@ struct HalvingCase {
 
 TEST(RatioClusterSize, IsHalvedUntilNoLargerThanOnePart) {
   const HalvingCase cases[] = {
-      {10000, 7, 128, 128}, {500, 7, 128, 64}, {300, 3, 128, 64}, {896, 7, 128, 128},
-      {895, 7, 128, 64},    {3, 7, 128, 1},    {0, 7, 128, 1},    {10000, 7, 1, 1},
-      {1000, 0.5, 128, 128},
+      {10000, 7, 128, 128}, {500, 7, 128, 64}, {300, 3, 128, 64},
+      {896, 7, 128, 128},   {895, 7, 128, 64}, {3, 7, 128, 1},
+      {0, 7, 128, 1},       {10000, 7, 1, 1},  {1000, 0.5, 128, 128},
   };
   for (const HalvingCase& c : cases) {
     EXPECT_EQ(RatioClusterSize(c.size, c.total, c.cluster), c.want)

@@ -22,7 +22,8 @@ struct EditorRun {
 EditorRun RunEditor(ScriptHarness& h, int row, std::int64_t value, ByteSizeBounds bounds) {
   EditorRun run;
   run.bounds = bounds;
-  EXPECT_TRUE(h.Run([&](Program& p) { run.result = ByteSizeEditor(p, row, 27, value, run.bounds); }));
+  EXPECT_TRUE(
+      h.Run([&](Program& p) { run.result = ByteSizeEditor(p, row, 27, value, run.bounds); }));
   run.tones = h.Snap().tones;
   return run;
 }
@@ -59,18 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"RightDoublesToTheMaximum", "{Right}{Right}{Right}{Enter}", 128, kCluster, 1024,
                 "-"},
-        KeyCase{"RightPastTheMaximumBeeps", "{Right}{Right}{Right}{Right}{Enter}", 128,
-                kCluster, 1024, "999/1"},
+        KeyCase{"RightPastTheMaximumBeeps", "{Right}{Right}{Right}{Right}{Enter}", 128, kCluster,
+                1024, "999/1"},
         KeyCase{"LeftHalvesDownToOne", "{Left}{Left}{Left}{Left}{Left}{Left}{Left}{Enter}", 128,
                 kCluster, 1, "-"},
-        KeyCase{"LeftPastTheMinimumBeeps", "{Left}{Left}{Left}{Left}{Left}{Left}{Left}{Left}{Enter}",
-                128, kCluster, 1, "999/1"},
+        KeyCase{"LeftPastTheMinimumBeeps",
+                "{Left}{Left}{Left}{Left}{Left}{Left}{Left}{Left}{Enter}", 128, kCluster, 1,
+                "999/1"},
         KeyCase{"LeftRoundsDown", "{Left}{Enter}", 1000, ByteSizeBounds{1, 1, 1024}, 500, "-"},
         KeyCase{"HomeIsTheMaximum", "{Home}{Enter}", 128, kCluster, 1024, "-"},
         KeyCase{"EndIsTheMinimum", "{Home}{End}{Enter}", 128, kCluster, 1, "-"},
         KeyCase{"UpAndDownStep", "{Up}{Up}{Up}{Down}{Enter}", 128, kCluster, 130, "-"},
-        KeyCase{"UpStopsAtTheRemainingBytes", "{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Enter}", 128,
-                kFile, 1000, "999/1"},
+        KeyCase{"UpStopsAtTheRemainingBytes", "{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Enter}", 128, kFile,
+                1000, "999/1"},
         KeyCase{"DownStopsAtOneCluster", "{Down}{Enter}", 128, kFile, 128, "999/1"},
         KeyCase{"OtherKeysDoNothing", "x{F1}{PgUp}{Space}{Enter}", 256, kFile, 256, "-"},
         KeyCase{"EscGivesNothing", "{Right}{Esc}", 128, kFile, std::nullopt, "-"},
@@ -80,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ByteSizeBounds{128, 128, 50}, 50, "999/1"},
         KeyCase{"BelowOneClusterLeftKeepsTheRest", "{Left}{Enter}", 50,
                 ByteSizeBounds{128, 128, 50}, 50, "999/1"},
-        KeyCase{"BelowOneClusterEndKeepsTheRest", "{End}{Enter}", 50,
-                ByteSizeBounds{128, 128, 50}, 50, "-"},
+        KeyCase{"BelowOneClusterEndKeepsTheRest", "{End}{Enter}", 50, ByteSizeBounds{128, 128, 50},
+                50, "-"},
         KeyCase{"AProposalAboveTheRestStartsAtTheRest", "{Enter}", 128,
                 ByteSizeBounds{128, 128, 100}, 100, "-"},
         KeyCase{"NothingLeftAcceptsZero", "{Up}{Enter}", 128, ByteSizeBounds{128, 128, 0}, 0,

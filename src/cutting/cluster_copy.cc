@@ -30,8 +30,8 @@ ClusterLayout LayoutFromLengths(std::int64_t source_size, int cluster_size,
   // Never hand out more clusters than the source holds, whatever the lengths say.
   std::int64_t remaining = whole;
   for (int i = 0; i + 1 < files; ++i) {
-    std::int64_t c = std::clamp<std::int64_t>(lengths[static_cast<std::size_t>(i)] / cluster_size,
-                                              0, remaining);
+    std::int64_t c =
+        std::clamp<std::int64_t>(lengths[static_cast<std::size_t>(i)] / cluster_size, 0, remaining);
     layout.clusters[static_cast<std::size_t>(i)] = c;
     remaining -= c;
   }
@@ -176,9 +176,8 @@ class Copier {
   // their pages, which the processor's string copy does several times slower.
   char* Block(std::int64_t pos, std::int64_t page_shift) {
     if (!buffer_) buffer_.reset(new (std::align_val_t(kPage)) char[kBlockSize + kPage]);
-    const std::int64_t to_block = page_shift > kPage * 3 / 8 && page_shift < kPage * 5 / 8
-                                      ? kPage / 4
-                                      : kPage / 2;
+    const std::int64_t to_block =
+        page_shift > kPage * 3 / 8 && page_shift < kPage * 5 / 8 ? kPage / 4 : kPage / 2;
     const std::int64_t offset = ((pos & (kPage - 1)) + to_block) & (kPage - 1);
     return buffer_.get() + offset;
   }

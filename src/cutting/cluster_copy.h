@@ -26,8 +26,8 @@ inline constexpr int kBinaryMaxFiles = 20;
 
 struct ClusterLayout {
   std::int64_t source_size = 0;
-  int cluster_size = 128;  // 1 to 1024
-  int files = 0;           // 1 to 20
+  int cluster_size = 128;                                // 1 to 1024
+  int files = 0;                                         // 1 to 20
   std::array<std::int64_t, kBinaryMaxFiles> clusters{};  // per file, file 1 first
   std::int64_t leftover = 0;  // bytes after the last whole cluster, to the last file
 

@@ -38,7 +38,8 @@ TEST(LayoutFromLengths, GivesWholeClustersAndTheRestToTheLastFile) {
       {1000, 128, {1000}, {1000}},
       {100, 128, {100}, {100}},
       {0, 128, {0}, {0}},
-      {5000, 128, std::vector<std::int64_t>(20, 128), [] {
+      {5000, 128, std::vector<std::int64_t>(20, 128),
+       [] {
          std::vector<std::int64_t> s(19, 128);
          s.push_back(5000 - 19 * 128);
          return s;
@@ -104,7 +105,8 @@ class KernelCopyFillsUp final : public FileSystem {
   int Truncate(int fd, std::int64_t size) override { return real_.Truncate(fd, size); }
   ssize_t CopyRange(int in, std::int64_t at, int out, std::size_t n) override {
     if (room_ == 0) return -ENOSPC;
-    ssize_t done = real_.CopyRange(in, at, out, std::min<std::size_t>(n, static_cast<std::size_t>(room_)));
+    ssize_t done =
+        real_.CopyRange(in, at, out, std::min<std::size_t>(n, static_cast<std::size_t>(room_)));
     if (done > 0) room_ -= done;
     return done;
   }
@@ -131,8 +133,7 @@ class CopyClustersTest : public TempDirTest {
 
   std::vector<int> Copy(FileSystem& fs) {
     std::vector<int> created;
-    CopyClusters(fs, Path("SRC.BIN"), layout_, Path("OUT."),
-                 [&](int i) { created.push_back(i); });
+    CopyClusters(fs, Path("SRC.BIN"), layout_, Path("OUT."), [&](int i) { created.push_back(i); });
     return created;
   }
 
