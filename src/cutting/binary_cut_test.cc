@@ -57,6 +57,35 @@ HarnessOptions WithPauses() {
 // Four files: 256, 256, 256 and the rest.
 constexpr const char* kFourFiles = "LSRC.BIN\n{Enter}{Right}{Enter}{Enter}{Enter}{Enter}";
 
+TEST_F(BinaryCutTest, HighlightsBlinkAndReverse) {
+  ScriptHarness first("");
+  Run(first);
+  const Cell& arrow = first.screen().at(21, 31);
+  EXPECT_EQ(arrow.ch, 24);
+  EXPECT_EQ(arrow.fg, 7 + 16);
+  EXPECT_EQ(first.screen().at(21, 30).fg, 7);
+  EXPECT_EQ(first.screen().foreground(), 7);  // normal again after the arrow
+
+  ScriptHarness lengths("LSRC.BIN\n");
+  Run(lengths);
+  const Screen& s = lengths.screen();
+  // " SRC.BIN " and " 1000 " on row 1, the four arrows on row 3: reversed; the words between
+  // them normal.
+  struct Span {
+    int row, from, to;
+    bool reverse;
+  };
+  for (const Span& span : {Span{1, 20, 28, true}, Span{1, 29, 33, false}, Span{1, 34, 39, true},
+                           Span{1, 40, 46, false}, Span{3, 1, 4, false}, Span{3, 5, 10, true},
+                           Span{3, 11, 20, false}}) {
+    for (int col = span.from; col <= span.to; ++col) {
+      const Cell& cell = s.at(span.row, col);
+      EXPECT_EQ(cell.fg, span.reverse ? 0 : 7) << span.row << "," << col;
+      EXPECT_EQ(cell.bg, span.reverse ? 7 : 0) << span.row << "," << col;
+    }
+  }
+}
+
 TEST_F(BinaryCutTest, ImpossibleRatiosAreRefusedWithTheSyntaxNotice) {
   for (const char* ratio : {"1:0:4", "1:00:4", "1::4", "1,,4", "0:0", "0:000", "0-0;0"}) {
     ScriptHarness h(std::string("RSRC.BIN\n") + ratio + "\n", WithPauses());
