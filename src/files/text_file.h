@@ -4,8 +4,11 @@
 // the line end; a LF not after a CR stays in the line as data, and so does a CR that directly
 // follows such a LF (or run of LFs); NUL bytes are dropped; character 26 ends the file; a last
 // line without CR ends at the end of the file. AtEnd() is the end-of-file test made before each
-// line. Reading streams through a large buffer and hands out views, so the steady state
-// allocates nothing; lines of any length come back whole.
+// line: true at the physical end or at a 26. NULs count as absent everywhere else, also between
+// a CR and its LF and after the last line end; only a file that holds nothing but NULs before
+// its end has a line, an empty one, since the test before the first line sees bytes. Reading
+// streams through a large buffer and hands out views, so the steady state allocates nothing;
+// lines of any length come back whole (the store grows only for lines longer than the buffer).
 //
 // TextWriter writes lines followed by CR LF through a large buffer. Every write and the close
 // are checked; a failure throws Failure with the writer's statement number and the error
@@ -50,7 +53,8 @@ class TextReader {
   Impl* impl_;
 };
 
-// Counts the lines that TextReader would read from an open file, fast (the " Counting " pass).
+// Counts the lines that TextReader would read from an open file, from its current position to
+// its end, fast (the " Counting " pass); the count always equals that of repeated ReadLine.
 // Read failures throw Failure(read_statement).
 std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
                             std::size_t buffer_size = TextReader::kDefaultBuffer);
