@@ -81,15 +81,6 @@ Key PollKeyForClock(Program& p) {
   return p.console.WaitKeyUntil(next_second);
 }
 
-void RunCommandShell(Program& p) {
-  Cls(p);
-  Locate(p, 2, 25);
-  CursorOn(p);
-  PrintLine(p, "type EXIT to return to \"FELDOR\"");
-  p.console.Present();
-  p.console.RunShell();
-}
-
 void BlankScreen(Program& p) {
   Colour(p, 0, 0);
   Cls(p);

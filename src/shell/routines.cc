@@ -95,6 +95,15 @@ void BeepNotice(Program& p) {
   p.notice_row = 0;
 }
 
+void RunCommandShell(Program& p) {
+  Cls(p);
+  Locate(p, 2, 25);
+  CursorOn(p);
+  PrintLine(p, "type EXIT to return to \"FELDOR\"");
+  p.console.Present();
+  p.console.RunShell();
+}
+
 std::string LineEntry(Program& p) {
   // The longest line the keyboard buffer takes, as on the PC.
   constexpr std::size_t kLineMax = 255;

@@ -52,6 +52,10 @@ void ErrorBeep(Program& p);
 // "Filename Cannot be Used" at (notice row, 28), a tone, the pause, then blanked again.
 void BeepNotice(Program& p);
 
+// The hidden Alt+S of both menus: a cleared screen that says how to come back, then the
+// user's command interpreter until it ends.
+void RunCommandShell(Program& p);
+
 // The whole-line entry: typed characters are echoed at the cursor, Backspace takes the last
 // one back, Esc clears the entry, Enter ends it (and ends the screen line).
 std::string LineEntry(Program& p);

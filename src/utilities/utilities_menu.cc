@@ -115,10 +115,7 @@ Place RunUtilitiesMenu(Program& p) {
       if (key == keys::Char(keys::kEnter)) return Place::kMainMenu;
       if (keys::IsExtended(key, keys::kScanAltC)) return Place::kColourSetup;
       if (keys::IsExtended(key, keys::kScanAltS)) {
-        Cls(p);
-        CursorOn(p);
-        PrintLineAt(p, 2, 25, "type EXIT to return to \"FELDOR\"");
-        p.console.RunShell();
+        RunCommandShell(p);
         break;
       }
       if (keys::IsExtended(key, keys::kScanAltZ)) {
