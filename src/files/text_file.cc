@@ -216,7 +216,8 @@ struct TextReader::Impl {
           const std::size_t length = end - start;
           const std::size_t a = AlignedBuffer::kAlignment;
           const std::size_t rounded = (length + a - 1) / a * a;
-          const std::size_t to = rounded < capacity && rounded - length < start ? rounded - length : 0;
+          const bool fits = rounded < capacity && rounded - length < start;
+          const std::size_t to = fits ? rounded - length : 0;
           std::memmove(buffer.get() + to, buffer.get() + start, length);
           mask_valid = false;
           start = to;

@@ -196,7 +196,8 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
             << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
             << buffer;
       }
-      ASSERT_EQ(ReadAll(RealFileSystem(), path, 1 << 20).size(), static_cast<std::size_t>(expected));
+      ASSERT_EQ(static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 1 << 20).size()),
+                expected);
     }
   }
 }
