@@ -10,7 +10,8 @@
 #
 # Each pair runs both tools one after the other on a warm page cache, the order alternating
 # from pair to pair; the outputs go to the same file system as the source and are deleted
-# after every run. Writes are noisy, so only the ratios of the paired runs mean anything: the
+# (and the disk synced) after every run, outside the timing. The program's pieces are checked
+# on the first pair: in number order they must add up to the source byte for byte. Writes are noisy, so only the ratios of the paired runs mean anything: the
 # table gives the median of the per-pair ratios of elapsed times, the program's median user
 # CPU per GiB of source and its largest peak resident memory (/usr/bin/time -v).
 #
@@ -56,6 +57,7 @@ clean() {
   find "$work" -maxdepth 1 \( -name '-BIG.*' -o -name '-MID.*' \) -delete
   rm -rf -- "$work/gnu"
   mkdir -p "$work/gnu"
+  sync  # nothing of one run is still being written back during the next
 }
 
 # run_feldor NAME KEYS: one run of the program in $work; its times go to times/NAME.feldor.
