@@ -146,6 +146,8 @@ class TerminalConsole final : public Console {
   bool ReadBurst(int timeout_ms);
   Key TakeQueued();
   void OnResize();
+  // Forgets what the terminal shows and sends every cell again (after a resize or the shell).
+  void RedrawAll();
   void DrawPage();
   void DrawTooSmall();
   void DrawCell(int index, const Cell& cell);
@@ -340,8 +342,7 @@ void TerminalConsole::Present() {
   DrawPage();
 }
 
-void TerminalConsole::OnResize() {
-  // Curses has already taken the new size.
+void TerminalConsole::RedrawAll() {
   too_small_ = LINES < kRows || COLS < kCols;
   werase(stdscr);
   clearok(curscr, TRUE);
@@ -349,6 +350,11 @@ void TerminalConsole::OnResize() {
   notice_shown_ = false;
   UpdateRestoreBytes();
   Present();
+}
+
+void TerminalConsole::OnResize() {
+  // Curses has already taken the new size.
+  RedrawAll();
 }
 
 bool TerminalConsole::ReadBurst(int timeout_ms) {
@@ -468,13 +474,7 @@ void TerminalConsole::TakeBack() {
   }
   // The first refresh after endwin (Present always refreshes here) puts the terminal back into
   // the program's modes; the shell drew over everything, so every cell goes out again.
-  too_small_ = LINES < kRows || COLS < kCols;
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  shown_valid_ = false;
-  notice_shown_ = false;
-  UpdateRestoreBytes();
-  Present();
+  RedrawAll();
 }
 
 void TerminalConsole::RunShell() {
