@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       bytes = reader.Size();
       std::uint64_t checksum = 0;  // keeps the lines from being optimised away
       while (!reader.AtEnd()) {
-        checksum += reader.ReadLine().size();
+        checksum += static_cast<std::uint64_t>(reader.NextLine().length);
         ++lines;
       }
       if (checksum == 1) std::fprintf(stderr, "\n");

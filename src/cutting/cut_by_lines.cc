@@ -64,7 +64,7 @@ Place DifferentLineCounts(Program& p) {
       PrintAt(p, i + 4, 66, std::string(1, kCheckMark));
       std::int64_t written = 0;
       do {
-        piece.WriteLine(source.ReadLine());
+        source.CopyLine(source.NextLine(), piece);
         ++written;
       } while (written < counts[i] && !source.AtEnd());
       piece.Close();

@@ -116,8 +116,8 @@ class ByteTally {
   void StartPiece() { tally_ = 0; }
   // The held-back line goes first into the new piece.
   bool KeepsPending() const { return true; }
-  void Count(std::string_view line) { tally_ += static_cast<std::int64_t>(line.size()) + 2; }
-  bool Opens(std::string_view line, std::int64_t piece) {
+  void Count(const TextLine& line) { tally_ += line.length + 2; }
+  bool Opens(const TextLine& line, std::int64_t piece, TextReader&) {
     Count(line);
     return static_cast<double>(tally_) > target_ && static_cast<double>(piece) < limit_;
   }
@@ -134,8 +134,8 @@ class LineTally {
   std::size_t WriterBuffer() const { return TextWriter::kDefaultBuffer; }
   void StartPiece() { tally_ = 0; }
   bool KeepsPending() const { return true; }
-  void Count(std::string_view) { ++tally_; }
-  bool Opens(std::string_view, std::int64_t) {
+  void Count(const TextLine&) { ++tally_; }
+  bool Opens(const TextLine&, std::int64_t, TextReader&) {
     ++tally_;
     return static_cast<double>(tally_) > target_;
   }
@@ -148,26 +148,34 @@ class LineTally {
 class PhraseMatch {
  public:
   explicit PhraseMatch(const PieceRule& rule)
-      : finder_(rule.phrase), keep_(rule.keep_matching_line) {}
+      : finder_(rule.phrase),
+        overlap_(rule.phrase.empty() ? 0 : rule.phrase.size() - 1),
+        keep_(rule.keep_matching_line) {}
   std::size_t WriterBuffer() const { return TextWriter::kDefaultBuffer; }
   void StartPiece() {}
   bool KeepsPending() const { return keep_; }
-  void Count(std::string_view) {}
-  bool Opens(std::string_view line, std::int64_t) {
-    return finder_.In(line);
+  void Count(const TextLine&) {}
+  bool Opens(const TextLine& line, std::int64_t, TextReader& source) {
+    if (line.Whole()) return finder_.In(line.head);
+    // A line longer than the reader holds is searched in chunks that overlap by all but one
+    // byte of the phrase, so that a phrase across the edge of two chunks is found too.
+    return source.VisitLine(line, overlap_,
+                            [this](std::string_view chunk) { return finder_.In(chunk); });
   }
 
  private:
   PhraseFinder finder_;
+  std::size_t overlap_;
   bool keep_;
 };
 
 template <class Rule>
 void CuttingLoop(Program& p, Rule rule) {
   TextReader source(p.fs, p.SourceName, Statement::kCutOpenSource, Statement::kCutReadLine);
-  // The line that opened the current piece. It is a view into the reader's buffer, which
-  // stays valid because nothing is read between holding it back and writing it.
-  std::string_view pending;
+  // The line that opened the current piece. Its head is a view into the reader, which stays
+  // valid because nothing is read between holding it back and writing it; the rest of a long
+  // line is read again from its place in the file.
+  TextLine pending;
   bool has_pending = false;
   for (std::int64_t piece_number = 1;; ++piece_number) {
     TextWriter piece(p.fs, PieceName(p.OutputBase, piece_number), TextWriter::Mode::kAppend,
@@ -176,7 +184,7 @@ void CuttingLoop(Program& p, Rule rule) {
     rule.StartPiece();
     if (has_pending) {
       if (rule.KeepsPending()) {
-        piece.WriteLine(pending);
+        source.CopyLine(pending, piece);
         rule.Count(pending);
       }
       has_pending = false;
@@ -187,13 +195,13 @@ void CuttingLoop(Program& p, Rule rule) {
         source.Close();
         return;
       }
-      std::string_view line = source.ReadLine();
-      if (rule.Opens(line, piece_number)) {
+      const TextLine line = source.NextLine();
+      if (rule.Opens(line, piece_number, source)) {
         pending = line;
         has_pending = true;
         break;
       }
-      piece.WriteLine(line);
+      source.CopyLine(line, piece);
     }
     piece.Close();
   }

@@ -100,6 +100,18 @@ class PosixFileSystem final : public FileSystem {
     } while (rc < 0 && errno == EINTR);
     return rc < 0 ? -errno : 0;
   }
+  int FileType(int fd) override {
+    struct stat st;
+    if (::fstat(fd, &st) < 0) return -errno;
+    return static_cast<int>(st.st_mode & S_IFMT);
+  }
+  int SetNonBlocking(int fd, bool on) override {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -errno;
+    const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (wanted != flags && ::fcntl(fd, F_SETFL, wanted) < 0) return -errno;
+    return 0;
+  }
 };
 
 }  // namespace

@@ -58,6 +58,11 @@ class FileSystem {
   }
   // ftruncate(2): sets the length of an open file; 0 or -errno.
   virtual int Truncate(int /*fd*/, std::int64_t /*size*/) { return -ENOSYS; }
+  // The type bits of an open file's mode (st_mode & S_IFMT from fstat(2): S_IFREG, S_IFDIR,
+  // S_IFIFO, ...), or -errno.
+  virtual int FileType(int /*fd*/) { return -ENOSYS; }
+  // Sets or clears O_NONBLOCK on an open file (fcntl(2)); 0 or -errno.
+  virtual int SetNonBlocking(int /*fd*/, bool /*on*/) { return -ENOSYS; }
 };
 
 // The real file system, through POSIX calls.

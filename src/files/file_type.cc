@@ -18,20 +18,18 @@ constexpr std::size_t kReadBuffer = 1 << 16;
 }  // namespace
 
 FileTypeCounts FileTypeTest(Program& p, const std::string& test_name) {
-  // A directory opens for reading here but has no lines: it is a name that cannot be used,
-  // like one that does not open.
-  if (p.fs.IsDirectory(HostName(test_name)) == 0) {
-    Fail(Statement::kFileTypeTestOpen, errors::kPathFileAccessError);
-  }
+  // A directory, a FIFO or a device is refused by the open: a name that cannot be used.
   TextReader reader(p.fs, test_name, Statement::kFileTypeTestOpen, Statement::kFileTypeTestRead,
                     kReadBuffer);
   p.file_kind = FileKind::kAscii;
   FileTypeCounts counts;
   while (!reader.AtEnd()) {
-    std::string_view line = reader.ReadLine();
-    if (line.empty()) continue;
+    // The head of a line holds far more than the characters examined; the rest of a long
+    // line is passed over by the reader, never kept.
+    const TextLine line = reader.NextLine();
+    if (line.length == 0) continue;
     ++counts.lines;
-    std::string_view examined = line.substr(0, std::min(line.size(), kCharsPerLine));
+    std::string_view examined = line.head.substr(0, std::min(line.head.size(), kCharsPerLine));
     for (char c : examined) {
       if (static_cast<unsigned char>(c) > 127) ++counts.high;
     }

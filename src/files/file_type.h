@@ -8,8 +8,9 @@
 //
 // Operations call QuietFileTypeTest, which runs the test with QuietTest set; the utility C
 // (AsciiCheck) runs FileTypeTest itself with QuietTest clear and shows the result. A name that
-// does not open, or names a directory, throws Failure{Statement::kFileTypeTestOpen}; QuietTest
-// is left as it was when the test started, so the error trap can tell the two callers apart.
+// does not open, or names anything but a regular file (a directory, a FIFO, a device), throws
+// Failure{Statement::kFileTypeTestOpen}; QuietTest is left as it was when the test started, so
+// the error trap can tell the two callers apart. Memory stays small on a line of any length.
 #pragma once
 
 #include <array>

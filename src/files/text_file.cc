@@ -1,6 +1,7 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,12 +101,33 @@ class AlignedBuffer {
 
 int OpenTypedForReading(FileSystem& fs, const std::string& typed_name) {
   const std::string host = HostName(typed_name);
-  int fd = fs.Open(host, O_RDONLY);
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK;
+  int fd = fs.Open(host, kFlags);
   if (fd == -ENOENT && host.size() > 1 && host.back() == '.') {
     // The program appends "." to names typed without one; the file the user meant is the
     // name without it. A name like "dir/." is a directory reference, not an appended dot.
     const std::string bare = host.substr(0, host.size() - 1);
-    if (bare.back() != '/' && bare.back() != '.') fd = fs.Open(bare, O_RDONLY);
+    if (bare.back() != '/' && bare.back() != '.') fd = fs.Open(bare, kFlags);
+  }
+  if (fd < 0) return fd;
+  // A layer that cannot tell the type (a test's wrapper) gets the benefit of the doubt.
+  const int type = fs.FileType(fd);
+  int refused = 0;
+  if (type == S_IFDIR) {
+    refused = -EISDIR;
+  } else if (type >= 0 && type != S_IFREG) {
+    refused = -EBUSY;
+  } else if (type < 0 && type != -ENOSYS) {
+    refused = type;
+  }
+  if (refused == 0) {
+    const int rc = fs.SetNonBlocking(fd, false);
+    if (rc < 0 && rc != -ENOSYS) refused = rc;
+  }
+  if (refused != 0) {
+    fs.Close(fd);
+    return refused;
   }
   return fd;
 }
@@ -116,22 +138,39 @@ int OpenTypedForReading(FileSystem& fs, const std::string& typed_name) {
 struct TextReader::Impl {
   FileSystem& fs;
   int fd = -1;
+  bool& next_line_held;  // the reader's flag, see next_line_held_
   Statement read_statement;
   AlignedBuffer buffer;
   std::size_t capacity;
   std::size_t pos = 0;          // next unread byte
   std::size_t end = 0;          // end of the bytes held
+  std::int64_t base = 0;        // the file offset of buffer[0]
   bool physical_end = false;    // a read returned 0
   bool stopped = false;         // a 26 was met: nothing more is read
   bool after_cr = false;        // the last line ended at a CR whose LF may still follow
-  std::string store;            // a line longer than the buffer is gathered here
   // The specials of the 64-byte block at mask_base, worked out once for all the lines in it.
   std::size_t mask_base = 0;
   std::uint64_t mask = 0;
   bool mask_valid = false;
+  // A line longer than the buffer: its first bytes and its length so far, NULs dropped.
+  std::string head;
+  std::size_t head_limit;
+  std::int64_t long_length = 0;
+  std::int64_t long_begin = 0;  // its first byte's file offset
+  // Where a long line is read again, made on first use: chunk_front bytes for the end of the
+  // chunk before, then the aligned part that the file is read into.
+  std::unique_ptr<AlignedBuffer> chunk_buffer;
+  std::size_t chunk_front = 0;
+  std::size_t chunk_size;
 
-  Impl(FileSystem& f, Statement read, std::size_t size)
-      : fs(f), read_statement(read), buffer(size), capacity(size) {}
+  Impl(FileSystem& f, bool& held, Statement read, std::size_t size)
+      : fs(f),
+        next_line_held(held),
+        read_statement(read),
+        buffer(size),
+        capacity(size),
+        head_limit(std::min(size, kHeadBytes)),
+        chunk_size(std::min(size, kChunkBytes)) {}
 
   // Reads more bytes after `end`; false at the physical end of the file.
   bool Fill() {
@@ -149,6 +188,7 @@ struct TextReader::Impl {
 
   // With every held byte consumed, reads a fresh buffer; false at the physical end.
   bool Refill() {
+    base += static_cast<std::int64_t>(end);
     pos = end = 0;
     return Fill();
   }
@@ -200,16 +240,48 @@ struct TextReader::Impl {
     return stopped;
   }
 
-  std::string_view ReadLine() {
+  // Takes the bytes held of a line longer than the buffer out of it, the line's first bytes
+  // when `first`: counted, and kept while the head has room. Then the buffer is free again.
+  [[gnu::noinline]] void SpillBuffer(bool first) {
+    if (first) {
+      head.clear();
+      head.reserve(head_limit);
+      long_length = 0;
+      long_begin = base;
+    }
+    Spill(buffer.get(), buffer.get() + end);
+    base += static_cast<std::int64_t>(end);
+    pos = end = 0;
+  }
+
+  // Counts bytes of a long line, and keeps them while the head has room.
+  [[gnu::noinline]] void Spill(const char* from, const char* to) {
+    while (from < to) {
+      const auto* nul = static_cast<const char*>(
+          std::memchr(from, kNul, static_cast<std::size_t>(to - from)));
+      const char* run_end = nul != nullptr ? nul : to;
+      const auto run = static_cast<std::size_t>(run_end - from);
+      if (head.size() < head_limit) head.append(from, std::min(run, head_limit - head.size()));
+      long_length += static_cast<std::int64_t>(run);
+      from = run_end;
+      while (from < to && *from == kNul) ++from;
+    }
+  }
+
+  [[gnu::always_inline]] TextLine NextLine() {
+    next_line_held = false;
     FinishLineEnd();
-    if (stopped) return {};
+    if (stopped) {
+      const std::int64_t at = base + static_cast<std::int64_t>(pos);
+      return {{}, 0, at, at};
+    }
     std::size_t start = pos;
-    bool in_store = false;
+    bool is_long = false;
     bool has_nul = false;
     bool after_lf = false;  // the last byte of the line (NULs aside) is a LF kept as data
     for (;;) {
       if (pos == end) {
-        if (physical_end) return Finish(start, end, in_store, has_nul);
+        if (physical_end) return Finish(start, end, is_long, has_nul);
         if (end == capacity && start > 0) {
           // Move the partial line to the front to make room for its rest, placed so that it
           // ends on a cache-line boundary where the next read then lands.
@@ -220,16 +292,15 @@ struct TextReader::Impl {
           const std::size_t to = fits ? rounded - length : 0;
           std::memmove(buffer.get() + to, buffer.get() + start, length);
           mask_valid = false;
+          base += static_cast<std::int64_t>(start) - static_cast<std::int64_t>(to);
           start = to;
           end = pos = to + length;
         } else if (end == capacity) {
-          // The line is longer than the buffer: only now does the store grow.
-          if (!in_store) store.clear();
-          store.append(buffer.get(), end);
-          in_store = true;
-          pos = end = 0;
+          // The line is longer than the buffer: it is counted and passed over, not kept.
+          SpillBuffer(!is_long);
+          is_long = true;
         }
-        if (!Fill()) return Finish(start, end, in_store, has_nul);
+        if (!Fill()) return Finish(start, end, is_long, has_nul);
       }
       if (after_lf) {
         const char c = buffer[pos];
@@ -250,10 +321,11 @@ struct TextReader::Impl {
           // edge, NULs) is left to FinishLineEnd before the next line.
           if (end - pos >= 2 && buffer[pos] == kLf && buffer[pos + 1] != kNul) {
             ++pos;
+            next_line_held = buffer[pos] != kEndOfFile;
           } else {
             after_cr = true;
           }
-          return Finish(start, line_end, in_store, has_nul);
+          return Finish(start, line_end, is_long, has_nul);
         }
         case kLf:
           after_lf = true;
@@ -265,27 +337,64 @@ struct TextReader::Impl {
           break;
         default:  // 26: the line ends here and so does the file
           stopped = true;
-          return Finish(start, pos, in_store, has_nul);
+          return Finish(start, pos, is_long, has_nul);
       }
     }
   }
 
-  std::string_view Finish(std::size_t start, std::size_t line_end, bool in_store, bool has_nul) {
+  TextLine Finish(std::size_t start, std::size_t line_end, bool is_long, bool has_nul) {
+    const std::int64_t file_end = base + static_cast<std::int64_t>(line_end);
+    if (is_long) {
+      Spill(buffer.get() + start, buffer.get() + line_end);
+      return {head, long_length, long_begin, file_end};
+    }
     char* data = buffer.get() + start;
     std::size_t length = line_end - start;
-    if (in_store) {
-      store.append(data, length);
-      data = store.data();
-      length = store.size();
-    }
     if (has_nul) length = static_cast<std::size_t>(std::remove(data, data + length, kNul) - data);
-    return {data, length};
+    return {{data, length}, static_cast<std::int64_t>(length),
+            base + static_cast<std::int64_t>(start), file_end};
+  }
+
+  // The next chunk of a long line read again; false when the line is used up.
+  bool NextChunk(Chunks& chunks, std::string_view& chunk) {
+    const std::size_t a = AlignedBuffer::kAlignment;
+    const std::size_t front = (chunks.overlap + a - 1) / a * a;
+    if (!chunk_buffer || front > chunk_front) {
+      // Only ever before the first chunk of a line: its overlap does not change.
+      chunk_buffer = std::make_unique<AlignedBuffer>(front + chunk_size);
+      chunk_front = front;
+    }
+    char* read_at = chunk_buffer->get() + chunk_front;
+    // The end of the chunk before goes in front of the next.
+    const std::size_t keep = std::min(chunks.overlap, chunks.kept + chunks.fresh);
+    std::memmove(read_at - keep, read_at + chunks.fresh - keep, keep);
+    chunks.kept = keep;
+    chunks.fresh = 0;
+    while (chunks.at < chunks.end) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(chunks.end - chunks.at, static_cast<std::int64_t>(chunk_size)));
+      const ssize_t n = fs.ReadAt(fd, read_at, want, chunks.at);
+      if (n < 0) FailRead(read_statement, n);
+      // The line was there when it was read the first time; a file that has shrunk since
+      // cannot give it back.
+      if (n == 0) FailRead(read_statement, -EIO);
+      chunks.at += n;
+      char* got_end = read_at + n;
+      if (std::memchr(read_at, kNul, static_cast<std::size_t>(n)) != nullptr) {
+        got_end = std::remove(read_at, got_end, kNul);
+      }
+      if (got_end == read_at) continue;  // only NULs: nothing new to see
+      chunks.fresh = static_cast<std::size_t>(got_end - read_at);
+      chunk = {read_at - keep, keep + chunks.fresh};
+      return true;
+    }
+    return false;
   }
 };
 
 TextReader::TextReader(FileSystem& fs, const std::string& typed_name, Statement open_statement,
                        Statement read_statement, std::size_t buffer_size)
-    : impl_(new Impl(fs, read_statement, std::max<std::size_t>(buffer_size, 1))) {
+    : impl_(new Impl(fs, next_line_held_, read_statement, std::max<std::size_t>(buffer_size, 1))) {
   const int fd = OpenTypedForReading(fs, typed_name);
   if (fd < 0) {
     delete impl_;
@@ -299,9 +408,13 @@ TextReader::~TextReader() {
   delete impl_;
 }
 
-bool TextReader::AtEnd() { return impl_->AtEnd(); }
+bool TextReader::AtEndOfHeld() { return impl_->AtEnd(); }
 
-std::string_view TextReader::ReadLine() { return impl_->ReadLine(); }
+TextLine TextReader::NextLine() { return impl_->NextLine(); }
+
+bool TextReader::NextChunk(Chunks& chunks, std::string_view& chunk) {
+  return impl_->NextChunk(chunks, chunk);
+}
 
 std::int64_t TextReader::Size() {
   const std::int64_t size = impl_->fs.Size(impl_->fd);

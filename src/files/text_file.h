@@ -6,9 +6,18 @@
 // line without CR ends at the end of the file. AtEnd() is the end-of-file test made before each
 // line: true at the physical end or at a 26. NULs count as absent everywhere else, also between
 // a CR and its LF and after the last line end; only a file that holds nothing but NULs before
-// its end has a line, an empty one, since the test before the first line sees bytes. Reading
-// streams through a large buffer and hands out views, so the steady state allocates nothing;
-// lines of any length come back whole (the store grows only for lines longer than the buffer).
+// its end has a line, an empty one, since the test before the first line sees bytes.
+//
+// Memory stays bounded whatever the lines: a file of LF line ends is one line of many
+// gigabytes by these rules. Reading streams through one buffer and hands out TextLine handles,
+// allocating nothing in the steady state. A line that fits in the buffer comes back whole; a
+// longer one comes back as its first bytes, its full length and where its bytes lie in the
+// file, and the reader reads it again from there when asked to write it (CopyLine) or to show
+// all of it (VisitLine). Input files do not change while the program reads them, so such a
+// place stays good for as long as the reader is open.
+//
+// Only regular files are sources: a FIFO, a device or a directory is refused when it is opened,
+// so that nothing waits for a writer or reads an endless device.
 //
 // TextWriter writes lines followed by CR LF through a large buffer. Every write and the close
 // are checked; a failure throws Failure with the writer's statement number and the error
@@ -26,11 +35,38 @@ namespace feldor {
 
 // Opens a typed name for reading. A name that ends in the "." the program appends to names
 // without one opens the name as typed when only that exists. Returns a descriptor or -errno.
+// Anything but a regular file is refused without waiting or reading: -EISDIR for a directory
+// and -EBUSY for the rest (a FIFO, a device, a socket), both the program's path/file access
+// error.
 int OpenTypedForReading(FileSystem& fs, const std::string& typed_name);
+
+class TextWriter;
+
+// A line as the reader hands it out.
+struct TextLine {
+  // The line, NULs dropped; of a line longer than the reader's buffer only its first bytes
+  // (the first min(buffer size, TextReader::kHeadBytes) of them, or all when the line holds
+  // no more than that once its NULs are dropped). Valid until the next AtEnd or NextLine.
+  std::string_view head;
+  // The length of the whole line, NULs dropped.
+  std::int64_t length = 0;
+  // The line's bytes in the file, NULs included, its line end not: [begin, end).
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+
+  // True when head is all of the line.
+  bool Whole() const { return static_cast<std::int64_t>(head.size()) == length; }
+};
 
 class TextReader {
  public:
   static constexpr std::size_t kDefaultBuffer = 1 << 20;
+  // The most that the head of a long line keeps: enough for any screen and for the file-type
+  // test.
+  static constexpr std::size_t kHeadBytes = 1 << 16;
+  // A long line is read again in chunks of at most this many bytes (and at most the buffer
+  // size).
+  static constexpr std::size_t kChunkBytes = 1 << 18;
 
   // Opens the file; a failure throws Failure(open_statement). Read failures throw
   // Failure(read_statement).
@@ -41,20 +77,54 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // True at the physical end of the file or at a character 26.
-  bool AtEnd();
-  // The next line without its line end. The view stays valid until the next call.
-  std::string_view ReadLine();
+  bool AtEnd() { return !next_line_held_ && AtEndOfHeld(); }
+  // The next line without its line end.
+  TextLine NextLine();
+
+  // Writes the whole line followed by CR LF. A line that is not Whole() is read again from
+  // this reader's file, so it may have been kept since any number of later reads.
+  void CopyLine(const TextLine& line, TextWriter& out);
+
+  // Hands the whole line's bytes, NULs dropped, in order to `visit(std::string_view)`, until
+  // visit returns true; returns whether it did. A Whole() line is one call with its head; a
+  // longer one is read again from the file in chunks, each after the first starting with the
+  // last `overlap` bytes of the one before, so that any text of up to overlap + 1 bytes is
+  // seen whole in one chunk. The chunks are valid during their call only.
+  template <class Visit>
+  bool VisitLine(const TextLine& line, std::size_t overlap, Visit&& visit) {
+    if (line.Whole()) return visit(line.head);
+    Chunks chunks{line.begin, line.end, overlap};
+    for (std::string_view chunk; NextChunk(chunks, chunk);) {
+      if (visit(chunk)) return true;
+    }
+    return false;
+  }
+
   // The file's length in bytes.
   std::int64_t Size();
   void Close();
 
  private:
+  // Where the reading of a long line again stands.
+  struct Chunks {
+    std::int64_t at;
+    std::int64_t end;
+    std::size_t overlap;
+    std::size_t kept = 0;   // bytes of the chunk before in front of the last chunk
+    std::size_t fresh = 0;  // bytes of the last chunk read from the file
+  };
+  bool NextChunk(Chunks& chunks, std::string_view& chunk);
+  bool AtEndOfHeld();
+
   struct Impl;
   Impl* impl_;
+  // The first byte of the next line is held and is neither a 26 nor part of a line end: the
+  // end test before that line is false. Known after most lines, it spares the test a call.
+  bool next_line_held_ = false;
 };
 
 // Counts the lines that TextReader would read from an open file, from its current position to
-// its end, fast (the " Counting " pass); the count always equals that of repeated ReadLine.
+// its end, fast (the " Counting " pass); the count always equals that of repeated NextLine.
 // Read failures throw Failure(read_statement).
 std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
                             std::size_t buffer_size = TextReader::kDefaultBuffer);
@@ -88,5 +158,17 @@ class TextWriter {
   struct Impl;
   Impl* impl_;
 };
+
+inline void TextReader::CopyLine(const TextLine& line, TextWriter& out) {
+  if (line.Whole()) {
+    out.WriteLine(line.head);
+    return;
+  }
+  VisitLine(line, 0, [&out](std::string_view chunk) {
+    out.Write(chunk);
+    return false;
+  });
+  out.Write("\r\n");
+}
 
 }  // namespace feldor

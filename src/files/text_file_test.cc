@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,11 +44,35 @@ class TextFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  // The whole of a line as the reader gives it back, checked against its handle: the head is
+  // the start of the line, as much of it as the reader promises, and the length is exact.
+  static std::string Whole(TextReader& reader, const TextLine& line, std::size_t buffer,
+                           std::size_t overlap = 0) {
+    std::string whole;
+    reader.VisitLine(line, overlap, [&](std::string_view chunk) {
+      if (!whole.empty()) {
+        const std::size_t kept = std::min(overlap, whole.size());
+        EXPECT_GE(chunk.size(), kept + 1);
+        EXPECT_EQ(chunk.substr(0, kept), std::string_view(whole).substr(whole.size() - kept))
+            << "overlap " << overlap;
+        whole.append(chunk.substr(std::min(kept, chunk.size())));
+      } else {
+        whole.append(chunk);
+      }
+      return false;
+    });
+    EXPECT_EQ(static_cast<std::int64_t>(whole.size()), line.length);
+    const std::size_t promised = std::min(whole.size(), std::min(buffer, TextReader::kHeadBytes));
+    EXPECT_GE(line.head.size(), promised);
+    EXPECT_EQ(line.head, std::string_view(whole).substr(0, line.head.size()));
+    return whole;
+  }
+
   static Lines ReadAll(FileSystem& fs, const std::string& path, std::size_t buffer) {
     TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine, buffer);
     Lines lines;
     while (!reader.AtEnd()) {
-      lines.emplace_back(reader.ReadLine());
+      lines.push_back(Whole(reader, reader.NextLine(), buffer));
       if (lines.size() > 100000) break;  // a reader that never ends must not hang the test
     }
     return lines;
@@ -226,13 +251,14 @@ TEST_F(TextFileTest, HundredMegabyteLineComesBackWhole) {
 
   TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine);
   ASSERT_FALSE(reader.AtEnd());
-  EXPECT_EQ(reader.ReadLine(), "A");
+  EXPECT_EQ(reader.NextLine().head, "A");
   ASSERT_FALSE(reader.AtEnd());
-  const std::string_view got = reader.ReadLine();
-  EXPECT_EQ(got.size(), line.size());
-  EXPECT_TRUE(got == line) << "the long line differs";
+  const TextLine got = reader.NextLine();
+  EXPECT_EQ(got.length, static_cast<std::int64_t>(line.size()));
+  EXPECT_EQ(got.head.size(), TextReader::kHeadBytes) << "only the head is kept";
+  EXPECT_TRUE(Whole(reader, got, TextReader::kDefaultBuffer) == line) << "the long line differs";
   ASSERT_FALSE(reader.AtEnd());
-  EXPECT_EQ(reader.ReadLine(), "B");
+  EXPECT_EQ(reader.NextLine().head, "B");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(Count(RealFileSystem(), path, TextReader::kDefaultBuffer), 3);
 }
@@ -271,7 +297,7 @@ TEST_F(TextFileTest, ReaderFailuresCarryTheirStatements) {
     fs.FailNthRead(2, EIO);
     TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine);
     try {
-      while (!reader.AtEnd()) reader.ReadLine();
+      while (!reader.AtEnd()) reader.NextLine();
       FAIL() << "read should fail";
     } catch (const Failure& f) {
       EXPECT_EQ(f.StatementNumber, Statement::kCutReadLine);

@@ -98,6 +98,8 @@ class FailingFileSystem final : public FileSystem {
     return inner_.ListDirectory(dir, error);
   }
   std::int64_t FreeSpace(const std::string& path) override { return inner_.FreeSpace(path); }
+  int FileType(int fd) override { return inner_.FileType(fd); }
+  int SetNonBlocking(int fd, bool on) override { return inner_.SetNonBlocking(fd, on); }
 
  private:
   struct Countdown {
