@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/failing_file_system.h"
@@ -261,6 +265,164 @@ TEST_F(TextFileTest, HundredMegabyteLineComesBackWhole) {
   EXPECT_EQ(reader.NextLine().head, "B");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(Count(RealFileSystem(), path, TextReader::kDefaultBuffer), 3);
+}
+
+// Lines far longer than a small buffer: only their heads are held, yet their lengths, their
+// chunks and their copies must be exactly the lines the rules give, NULs dropped, also when a
+// line is copied after later lines have been read (the held-back line of the cutting loop).
+TEST_F(TextFileTest, LongLinesComeBackWholeThroughTheirHandles) {
+  const auto drop_nuls = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+  };
+  // A Unix text file: LF line ends only, so all of it is one line.
+  std::string unix_text;
+  for (int i = 0; i < 30; ++i) unix_text += "line " + std::to_string(i) + " of text\n";
+  // Runs of NULs of many lengths, so that they cover and straddle every buffer edge.
+  std::string nul_runs;
+  for (std::size_t run = 1; run <= 40; run += 3) {
+    nul_runs += std::string(run, '\0') + "text" + std::to_string(run);
+  }
+  const std::string nuls_then_two = std::string(300, '\0') + "ab";
+  // LF CR pairs kept as data at many offsets.
+  std::string lf_cr;
+  for (int i = 0; i < 20; ++i) lf_cr += std::string(static_cast<std::size_t>(i), 'q') + "\n\r";
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"a Unix text file is one line", unix_text, {unix_text}},
+      {"NUL runs across the edges", "A\r\n" + nul_runs + "\r\nB", {"A", drop_nuls(nul_runs), "B"}},
+      {"a long run of NULs leaves two bytes", nuls_then_two + "\r\n" + unix_text,
+       {"ab", unix_text}},
+      {"LF CR pairs kept as data", lf_cr + "\r\n" + lf_cr, {lf_cr, lf_cr}},
+      {"a 26 ends a long line", unix_text + "\x1a" + "after\r\n", {unix_text}},
+      // A CR after a LF kept as data is data too: this Unix text ends in "end".
+      {"long lines back to back", unix_text + "end\r" + nul_runs + "\r\n\r\n" + unix_text,
+       {unix_text + "end", drop_nuls(nul_runs), "", unix_text}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Make("long.txt", c.bytes);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    for (std::size_t buffer : {8, 16, 64}) {
+      for (std::size_t overlap : {0, 3}) {
+        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer) + ", overlap " +
+                     std::to_string(overlap));
+        TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
+                          Statement::kCutReadLine, buffer);
+        TextWriter copied(RealFileSystem(), Path("copied.txt"), TextWriter::Mode::kCreate,
+                          Statement::kCutOpenPiece, Statement::kCutWritePiece,
+                          Statement::kCutClosePiece, 5);
+        std::vector<std::pair<std::size_t, TextLine>> long_lines;  // with their places in got
+        Lines got;
+        while (!reader.AtEnd() && got.size() <= c.lines.size()) {
+          const TextLine line = reader.NextLine();
+          EXPECT_LE(line.head.size(), std::max(buffer, std::size_t{1}));
+          got.push_back(Whole(reader, line, buffer, overlap));
+          reader.CopyLine(line, copied);
+          if (!line.Whole()) long_lines.emplace_back(got.size() - 1, line);
+        }
+        copied.Close();
+        EXPECT_EQ(got, c.lines);
+        EXPECT_TRUE(Contents("copied.txt") == expected) << "the copies differ";
+        EXPECT_FALSE(long_lines.empty()) << "no line was longer than the buffer";
+
+        // Kept since and copied now, after every later line has been read.
+        TextWriter later(RealFileSystem(), Path("later.txt"), TextWriter::Mode::kCreate,
+                         Statement::kCutOpenPiece, Statement::kCutWritePiece,
+                         Statement::kCutClosePiece);
+        std::string expected_later;
+        for (const auto& [index, line] : long_lines) {
+          reader.CopyLine(line, later);
+          if (index < c.lines.size()) expected_later += c.lines[index] + "\r\n";
+        }
+        later.Close();
+        EXPECT_TRUE(Contents("later.txt") == expected_later) << "the later copies differ";
+      }
+    }
+  }
+}
+
+// A phrase must be found in a long line wherever it lies, also across the edge of two chunks,
+// and with NULs inside it in the file.
+TEST_F(TextFileTest, ChunksOverlapEnoughToSeeAPhraseAcrossTheirEdges) {
+  const std::string phrase = "PHRASE";
+  for (const std::string& in_file : {std::string("PHRASE"), "PH\0\0\0RA\0SE"s}) {
+    for (std::size_t at = 0; at + in_file.size() <= 100; ++at) {
+      std::string line(100, 'x');
+      line.replace(at, in_file.size(), in_file);
+      const std::string path = Make("phrase.txt", "A\r\n" + line + "\r\nB\r\n");
+      TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
+                        Statement::kCutReadLine, 16);
+      ASSERT_EQ(reader.NextLine().head, "A");
+      const TextLine long_line = reader.NextLine();
+      ASSERT_FALSE(long_line.Whole());
+      const auto finds = [&](const std::string& wanted) {
+        return reader.VisitLine(long_line, wanted.size() - 1, [&](std::string_view chunk) {
+          return chunk.find(wanted) != std::string_view::npos;
+        });
+      };
+      EXPECT_TRUE(finds(phrase)) << "at " << at << (in_file.size() > phrase.size() ? ", NULs" : "");
+      EXPECT_FALSE(finds("PHRASEX")) << "at " << at;
+      EXPECT_EQ(reader.NextLine().head, "B");
+    }
+  }
+}
+
+// Only regular files are sources: nothing that would wait for a writer or never end is read.
+TEST_F(TextFileTest, AnythingButARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("dir"));
+  Make("plain.txt", "A\r\n");
+  std::filesystem::create_symlink(Path("plain.txt"), Path("link"));
+  // Runs `open` on a thread of its own; an open that waits for a writer is let go by one, and
+  // fails the test.
+  const auto within_seconds = [this](auto open) {
+    auto opened = std::async(std::launch::async, open);
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ::close(::open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "the open waited";
+    }
+    return opened.get();
+  };
+  struct Case {
+    std::string name;
+    int result;  // the expected -errno, or 0 for a descriptor
+  } cases[] = {
+      {Path("fifo"), -EBUSY}, {"/dev/null", -EBUSY}, {Path("dir"), -EISDIR},
+      {Path("plain.txt"), 0}, {Path("link"), 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool through_wrapper : {false, true}) {
+      SCOPED_TRACE(c.name + (through_wrapper ? ", through the test wrapper" : ""));
+      FailingFileSystem wrapper;
+      FileSystem& fs = through_wrapper ? static_cast<FileSystem&>(wrapper) : RealFileSystem();
+      const int fd = within_seconds([&] { return OpenTypedForReading(fs, c.name); });
+      if (c.result != 0) {
+        EXPECT_EQ(fd, c.result);
+        EXPECT_EQ(ErrorNumberFromErrno(-fd), errors::kPathFileAccessError);
+        EXPECT_EQ(wrapper.open_descriptors(), 0);
+        continue;
+      }
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "O_NONBLOCK left set";
+      fs.Close(fd);
+    }
+  }
+  const Failure failure = within_seconds([this] {
+    try {
+      TextReader reader(RealFileSystem(), Path("fifo"), Statement::kFileTypeTestOpen,
+                        Statement::kFileTypeTestRead);
+    } catch (const Failure& f) {
+      return f;
+    }
+    return Failure{Statement::kFileTypeTestRead, 0};
+  });
+  EXPECT_EQ(failure.StatementNumber, Statement::kFileTypeTestOpen);
+  EXPECT_EQ(failure.error, errors::kPathFileAccessError);
 }
 
 TEST_F(TextFileTest, ReaderSizeIsSixtyFourBit) {
