@@ -1,7 +1,12 @@
 #include "files/file_type.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "console/script_console.h"
@@ -63,6 +68,16 @@ const VerdictCase kVerdicts[] = {
      12, 5},
     {"a last line without a line end", "ab\r\n\r\n\xE9\xE9\xE9\xE9\xE9", FileKind::kBinary, 2,
      7, 5},
+    // Lines far longer than the test's buffer: their first 250 characters count, the rest is
+    // passed over, and the lines after them are still found.
+    {"a line of megabytes then two more", Repeat('a', 250) + Repeat('\xE9', 3 << 20) +
+                                              "\r\n\xE9\xE9\r\n\xE9\xE9\xE9\r\n",
+     FileKind::kBinary, 3, 255, 5},
+    {"a Unix file is one line", Repeat('\n', 3 << 20) + kHigh5 + "\n", FileKind::kAscii, 1, 250,
+     0},
+    {"NULs far past the buffer before the characters", Repeat('\0', 200 << 10) + "x" + kHigh5 +
+                                                           Repeat('y', 1 << 20),
+     FileKind::kBinary, 1, 250, 5},
 };
 
 TEST_F(FileTypeTestFixture, Verdicts) {
@@ -107,12 +122,30 @@ TEST_F(FileTypeTestFixture, AFileThatDoesNotOpenFailsAtTheOpenAndLeavesQuietTest
   EXPECT_EQ(p_.file_kind, FileKind::kUnknown);
 }
 
-TEST_F(FileTypeTestFixture, ADirectoryFailsAtTheOpen) {
-  try {
-    FileTypeTest(p_, dir.path());
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
+// Names that open but are no files to test: a FIFO would wait for a writer, a device might
+// never end.
+TEST_F(FileTypeTestFixture, ANameThatIsNoRegularFileFailsAtTheOpen) {
+  const std::string fifo = Path("FIFO");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {dir.path(), std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(name);
+    auto tested = std::async(std::launch::async, [&] {
+      try {
+        FileTypeTest(p_, name);
+      } catch (const Failure& f) {
+        return f;
+      }
+      return Failure{Statement::kFileTypeTestRead, 0};
+    });
+    if (tested.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Let the waiting open go before failing.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "the test waited";
+    }
+    const Failure f = tested.get();
     EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
+    EXPECT_EQ(f.error, errors::kPathFileAccessError);
+    EXPECT_EQ(fs_.open_descriptors(), 0);
   }
 }
 
