@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
 #include "shell/failure.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
@@ -135,6 +137,60 @@ TEST_F(CuttingLoopTest, TheHeldBackLineSurvivesAnyReadSize) {
       EXPECT_EQ(fs.open_descriptors(), 0);
     }
   }
+}
+
+// Lines longer than the reader's buffer are only ever held in part: the phrase must still be
+// found where it falls across the edge of two of the chunks the line is read again in (NULs
+// in the file inside it too), and the byte tally must count the line without its NULs.
+TEST_F(CuttingLoopTest, LongLinesAreSearchedAndCountedWhole) {
+  using namespace std::string_literals;
+  const std::size_t edge = TextReader::kChunkBytes;
+  // A Unix text of two megabytes: LF line ends only, one line by the line rules.
+  std::string unix_text;
+  while (unix_text.size() < (2u << 20)) unix_text += "no phrase in this text\n";
+  unix_text += "end";
+  for (const std::string& in_file : {"Chapter"s, "Chap\0\0\0ter"s}) {
+    for (std::size_t before_edge = 1; before_edge < 7; ++before_edge) {
+      SCOPED_TRACE("\"Chapter\" " + std::to_string(before_edge) + " bytes before the edge" +
+                   (in_file.size() > 7 ? ", NULs inside" : ""));
+      std::string line(3u << 20, 'x');
+      line.replace(edge - before_edge, in_file.size(), in_file);
+      std::string whole = line;
+      whole.erase(std::remove(whole.begin(), whole.end(), '\0'), whole.end());
+      const std::string source = CrLf({"Intro", line, "y", unix_text, "z"});
+      struct Case {
+        PieceRule rule;
+        std::vector<std::string> pieces;
+      } cases[] = {
+          {PieceRule::Phrase("Chapter", true),
+           {CrLf({"Intro"}), CrLf({whole, "y", unix_text, "z"})}},
+          {PieceRule::Phrase("Chapter", false), {CrLf({"Intro"}), CrLf({"y", unix_text, "z"})}},
+          {PieceRule::Phrase("Chapters", true), {CrLf({"Intro", whole, "y", unix_text, "z"})}},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE("looking for \"" + c.rule.phrase + "\"");
+        for (const std::string& name : support::ListFiles(dir.path())) {
+          std::remove(Path(name).c_str());
+        }
+        Cut(source, c.rule);
+        const std::vector<std::string> pieces = Pieces();
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          EXPECT_TRUE(pieces[i] == c.pieces[i]) << "piece " << i + 1 << " differs";
+        }
+      }
+    }
+  }
+
+  // Two megabytes of text and one of NULs: the line fills the piece to exactly its budget
+  // (not past it), so it stays in piece 1, and the next line opens piece 2.
+  const std::string padded = std::string(2u << 20, 'a') + std::string(1u << 20, '\0');
+  for (const std::string& name : support::ListFiles(dir.path())) std::remove(Path(name).c_str());
+  Cut(CrLf({"Intro", padded, "y"}), PieceRule::Bytes(7 + (2u << 20) + 2));
+  const std::vector<std::string> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(pieces[0] == CrLf({"Intro", std::string(2u << 20, 'a')})) << "piece 1 differs";
+  EXPECT_EQ(pieces[1], CrLf({"y"}));
 }
 
 // A failure stops the cut with the failing statement and the program's error number, leaves
