@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/text_file.h"
 #include "shell/program.h"
 
 namespace feldor {
@@ -68,7 +69,9 @@ class PhraseFinder {
 std::string PieceName(const std::string& output_base, std::int64_t number);
 
 // Cuts SourceName into the pieces OutputBase + k by `rule`; returns when the source is used up.
-void CutText(Program& p, const PieceRule& rule);
+// The source is read through a buffer of `reader_buffer` bytes (tests make it small).
+void CutText(Program& p, const PieceRule& rule,
+             std::size_t reader_buffer = TextReader::kDefaultBuffer);
 
 // The row shared by the cutting screens: SourceName, " is ", SourceSize printed, "bytes.".
 void ShowSourceSize(Program& p, int row);

@@ -74,15 +74,33 @@ SpecialMaskRoutine ChooseSpecialMask() {
 
 const SpecialMaskRoutine SpecialMask = ChooseSpecialMask();
 
+// The first byte in [p, end) that is not a NUL, or end. Whole 64-byte blocks are tested at
+// once: the hole of a sparse file is gigabytes of NULs.
+const char* SkipNuls(const char* p, const char* end) {
+  constexpr std::size_t kBlock = 64;
+  while (static_cast<std::size_t>(end - p) >= kBlock) {
+    std::uint64_t words[kBlock / 8];
+    std::memcpy(words, p, kBlock);
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) any |= word;
+    if (any != 0) break;
+    p += kBlock;
+  }
+  while (p < end && *p == kNul) ++p;
+  return p;
+}
+
 // A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
 // out of such a buffer several times faster than into one a few bytes off.
 class AlignedBuffer {
  public:
   static constexpr std::size_t kAlignment = 64;
   // `size` usable bytes, and a further block of slack so whole 64-byte blocks can be loaded
-  // up to the end of the usable part.
-  explicit AlignedBuffer(std::size_t size)
-      : storage_(new char[size + 2 * kAlignment]()),
+  // up to the end of the usable part. A reader's buffer is cleared, so that those loads never
+  // see bytes that were not set; a writer's need not be, and a cut into many pieces makes one
+  // for each piece.
+  explicit AlignedBuffer(std::size_t size, bool cleared = true)
+      : storage_(cleared ? new char[size + 2 * kAlignment]() : new char[size + 2 * kAlignment]),
         data_(storage_.get() + (kAlignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
                                                  kAlignment) % kAlignment) {}
   char* get() const { return data_; }
@@ -204,7 +222,7 @@ struct TextReader::Impl {
       if (pos == end && !Refill()) return;
       const char c = buffer[pos];
       if (c == kNul) {
-        ++pos;
+        pos = SkipNulsAt(pos);
       } else if (c == kLf && !lf_taken) {
         lf_taken = true;
         ++pos;
@@ -214,15 +232,21 @@ struct TextReader::Impl {
     }
   }
 
-  // The first CR, LF, NUL or 26 at or after pos, or end.
-  std::size_t NextSpecial() {
+  // The first byte at or after `at` that is not a NUL, or end.
+  std::size_t SkipNulsAt(std::size_t at) const {
+    return static_cast<std::size_t>(SkipNuls(buffer.get() + at, buffer.get() + end) -
+                                    buffer.get());
+  }
+
+  // The first CR, LF, NUL or 26 at or after `from`, or end.
+  std::size_t NextSpecial(std::size_t from) {
     constexpr std::size_t kBlock = 64;
-    if (!mask_valid || pos < mask_base || pos >= mask_base + kBlock) {
-      mask_base = pos - pos % kBlock;
+    if (!mask_valid || from < mask_base || from >= mask_base + kBlock) {
+      mask_base = from - from % kBlock;
       mask = SpecialMask(buffer.get() + mask_base);
       mask_valid = true;
     }
-    std::uint64_t m = mask & (~std::uint64_t{0} << (pos - mask_base));
+    std::uint64_t m = mask & (~std::uint64_t{0} << (from - mask_base));
     while (m == 0) {
       mask_base += kBlock;
       if (mask_base >= end) return end;
@@ -263,8 +287,7 @@ struct TextReader::Impl {
       const auto run = static_cast<std::size_t>(run_end - from);
       if (head.size() < head_limit) head.append(from, std::min(run, head_limit - head.size()));
       long_length += static_cast<std::int64_t>(run);
-      from = run_end;
-      while (from < to && *from == kNul) ++from;
+      from = SkipNuls(run_end, to);
     }
   }
 
@@ -307,12 +330,12 @@ struct TextReader::Impl {
         if (c == kCr || c == kLf || c == kNul) {
           has_nul = has_nul || c == kNul;
           after_lf = c != kCr;
-          ++pos;
+          pos = c == kNul ? SkipNulsAt(pos) : pos + 1;
           continue;
         }
         after_lf = false;
       }
-      pos = NextSpecial();
+      pos = NextSpecial(pos);
       if (pos == end) continue;
       switch (buffer[pos]) {
         case kCr: {
@@ -333,13 +356,58 @@ struct TextReader::Impl {
           break;
         case kNul:
           has_nul = true;
-          ++pos;
+          pos = SkipNulsAt(pos);
           break;
         default:  // 26: the line ends here and so does the file
           stopped = true;
           return Finish(start, pos, is_long, has_nul);
       }
     }
+  }
+
+  // Takes the plain lines held from pos on, within the room given; see the header.
+  PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
+    // AtEnd has settled the last line end: pos is where the next line starts.
+    if (stopped || after_cr) return {};
+    constexpr std::size_t kBlock = 64;
+    const std::size_t run_start = pos;
+    std::size_t line_start = pos;
+    std::int64_t lines = 0;
+    // The specials of the block at block_base from line_start on. The first one of each line
+    // must be its CR, with the LF right after it.
+    std::size_t block_base = line_start - line_start % kBlock;
+    std::uint64_t m = SpecialMask(buffer.get() + block_base) & (~std::uint64_t{0}
+                                                                 << (line_start - block_base));
+    while (lines < max_lines) {
+      if (m == 0) {
+        block_base += kBlock;
+        if (block_base >= end) break;
+        m = SpecialMask(buffer.get() + block_base);
+        continue;
+      }
+      const std::size_t cr = block_base + static_cast<std::size_t>(__builtin_ctzll(m));
+      if (cr + 1 >= end || buffer[cr] != kCr || buffer[cr + 1] != kLf) break;
+      const auto bytes = static_cast<std::int64_t>(cr + 2 - line_start);
+      if (bytes > max_bytes) break;
+      max_bytes -= bytes;
+      ++lines;
+      line_start = cr + 2;
+      // Past the CR and its LF, which may be the first byte of the next block.
+      const std::size_t offset = line_start - block_base;
+      if (offset < kBlock) {
+        m &= ~std::uint64_t{0} << offset;
+      } else {
+        block_base += kBlock;
+        if (block_base >= end) break;
+        m = SpecialMask(buffer.get() + block_base) & (~std::uint64_t{0} << (offset - kBlock));
+      }
+    }
+    if (lines == 0) return {};
+    // The LF of the last line end is left to FinishLineEnd, with any NULs after it.
+    pos = line_start - 1;
+    after_cr = true;
+    next_line_held = false;
+    return {{buffer.get() + run_start, line_start - run_start}, lines};
   }
 
   TextLine Finish(std::size_t start, std::size_t line_end, bool is_long, bool has_nul) {
@@ -411,6 +479,10 @@ TextReader::~TextReader() {
 bool TextReader::AtEndOfHeld() { return impl_->AtEnd(); }
 
 TextLine TextReader::NextLine() { return impl_->NextLine(); }
+
+TextReader::PlainRun TextReader::TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
+  return impl_->TakePlainLines(max_lines, max_bytes);
+}
 
 bool TextReader::NextChunk(Chunks& chunks, std::string_view& chunk) {
   return impl_->NextChunk(chunks, chunk);
@@ -635,7 +707,11 @@ struct TextWriter::Impl {
   bool failed = false;  // a write failed: the rest of the buffer is given up
 
   Impl(FileSystem& f, Statement write, Statement close, std::size_t size)
-      : fs(f), write_statement(write), close_statement(close), buffer(size), capacity(size) {}
+      : fs(f),
+        write_statement(write),
+        close_statement(close),
+        buffer(size, false),
+        capacity(size) {}
 
   // Writes all of [data, data + size) or throws; what was written before a failure stays.
   void WriteOut(const char* data, std::size_t size) {
@@ -659,17 +735,15 @@ struct TextWriter::Impl {
     WriteOut(buffer.get(), size);
   }
 
-  // Fills the buffer to the brim before each write, so the file grows in whole buffers.
+  // Fills the buffer to the brim before each write, so the file grows in whole buffers; bytes
+  // as many as the buffer holds gain nothing from it and go straight out after what it holds.
   void Append(const char* data, std::size_t size) {
+    if (size >= capacity) {
+      Flush();
+      WriteOut(data, size);
+      return;
+    }
     while (size > 0) {
-      if (held == 0 && size >= capacity) {
-        // Nothing to join it with: a long piece goes straight out, whole buffers of it.
-        const std::size_t whole = size - size % capacity;
-        WriteOut(data, whole);
-        data += whole;
-        size -= whole;
-        continue;
-      }
       const std::size_t part = std::min(size, capacity - held);
       std::memcpy(buffer.get() + held, data, part);
       held += part;
@@ -710,8 +784,19 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteLine(std::string_view line) {
-  impl_->Append(line.data(), line.size());
-  impl_->Append("\r\n", 2);
+  Impl& w = *impl_;
+  if (line.size() + 2 <= w.capacity - w.held) {
+    // The usual line: copied with its line end in one step.
+    char* at = w.buffer.get() + w.held;
+    std::memcpy(at, line.data(), line.size());
+    at[line.size()] = kCr;
+    at[line.size() + 1] = kLf;
+    w.held += line.size() + 2;
+    if (w.held == w.capacity) w.Flush();
+    return;
+  }
+  w.Append(line.data(), line.size());
+  w.Append("\r\n", 2);
 }
 
 void TextWriter::Write(std::string_view bytes) { impl_->Append(bytes.data(), bytes.size()); }

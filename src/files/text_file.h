@@ -81,6 +81,21 @@ class TextReader {
   // The next line without its line end.
   TextLine NextLine();
 
+  // Lines taken in one block: `lines` whole lines, `bytes` their bytes in the file, each line
+  // with its CR LF. Valid until the next call of the reader.
+  struct PlainRun {
+    std::string_view bytes;
+    std::int64_t lines = 0;
+  };
+  // Made after AtEnd() returned false, in place of NextLine: takes the lines that follow as long
+  // as they are plain (held whole in the buffer and ended by CR LF, with no NUL, 26, LF or
+  // other CR in them, so that their bytes in the file are exactly what CopyLine writes) and as
+  // long as no more than `max_lines` lines and `max_bytes` bytes (each line counting its
+  // length plus 2) are taken. Stops before the first line that is not plain or would not fit,
+  // and may take nothing at all; what it does not take is left for NextLine. Taking lines so
+  // is the same as reading them with NextLine and copying them with CopyLine, only faster.
+  PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes);
+
   // Writes the whole line followed by CR LF. A line that is not Whole() is read again from
   // this reader's file, so it may have been kept since any number of later reads.
   void CopyLine(const TextLine& line, TextWriter& out);
