@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "cutting/cutting_loop.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
 #include "shell/error_trap.h"
 #include "shell/failure.h"
-#include "shell/numbers.h"
 #include "shell/operations.h"
 #include "shell/routines.h"
 
@@ -76,7 +76,7 @@ std::string AskSaveName(Program& p) {
     Cls(p);
     FrameBox(p, 6, 60, 1, 1);
     PrintLineAt(p, 4, 22, "I = Inspect and save what you want to");
-    PrintLineAt(p, 7, 12, p.SourceName + " is " + PrintedWhole(p.SourceSize) + "bytes.");
+    ShowSourceSize(p, 7);
     FrameBox(p, 11, 60, 2, 1);
     PrintLineAt(p, 12, 12, "When you save individual lines from the above file, ");
     PrintAt(p, 13, 12, "they should be known as what filename? ");
