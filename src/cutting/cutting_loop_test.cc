@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,18 +30,33 @@ std::string CrLf(const std::vector<std::string>& lines) {
 
 class CuttingLoopTest : public support::TempDirTest {
  protected:
-  // Cuts `source` (written as SRC.TXT) by `rule` on `fs`; the pieces are -SRC.1, -SRC.2, ...
-  void Cut(const std::string& source, const PieceRule& rule, FileSystem& fs) {
+  // Cuts `source` (written as SRC.TXT) by `rule` on `fs`, reading it through a buffer of
+  // `buffer` bytes; the pieces are -SRC.1, -SRC.2, ...
+  void Cut(const std::string& source, const PieceRule& rule, FileSystem& fs,
+           std::size_t buffer = TextReader::kDefaultBuffer) {
     Write("SRC.TXT", source);
     ScriptHarness h("", fs);
     Program& p = h.program();
     p.SourceName = Path("SRC.TXT");
     p.SourceSize = static_cast<std::int64_t>(source.size());
     p.OutputBase = Path("-SRC.");
-    CutText(p, rule);
+    CutText(p, rule, buffer);
   }
   void Cut(const std::string& source, const PieceRule& rule) {
     Cut(source, rule, RealFileSystem());
+  }
+  void RemoveAll() const {
+    for (const std::string& name : support::ListFiles(dir.path())) {
+      std::remove(Path(name).c_str());
+    }
+  }
+  // Every file but the source, by name.
+  std::map<std::string, std::string> Outputs() const {
+    std::map<std::string, std::string> outputs;
+    for (const std::string& name : support::ListFiles(dir.path())) {
+      if (name != "SRC.TXT") outputs[name] = Read(name);
+    }
+    return outputs;
   }
   // The pieces on disk, in order, as long as they are numbered without a gap.
   std::vector<std::string> Pieces() const {
@@ -191,6 +208,124 @@ TEST_F(CuttingLoopTest, LongLinesAreSearchedAndCountedWhole) {
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_TRUE(pieces[0] == CrLf({"Intro", std::string(2u << 20, 'a')})) << "piece 1 differs";
   EXPECT_EQ(pieces[1], CrLf({"y"}));
+}
+
+// Runs of plain lines go into the pieces in one block, so the piece rules are applied to each
+// line of a run by counting; the pieces must be exactly those of copying line by line, wherever
+// a piece closes, whatever breaks a run and wherever the reader's buffer ends. A buffer of one
+// byte never holds a line with its CR LF, so that cut goes line by line throughout.
+TEST_F(CuttingLoopTest, PlainRunsAreCutExactlyLikeSingleLines) {
+  using namespace std::string_literals;
+  std::vector<std::string> l;  // ten bytes each with their CR LF
+  for (int i = 1; i <= 8; ++i) l.push_back("line000" + std::to_string(i));
+  const std::string six = CrLf({l[0], l[1], l[2], l[3], l[4], l[5]});
+  const std::string eight = six + CrLf({l[6], l[7]});
+  const std::string big(100, 'b');  // longer than the small buffers
+  std::vector<std::string> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back("forty-" + std::to_string(10 + i));
+  struct Case {
+    const char* name;
+    std::string source;
+    PieceRule rule;
+    std::vector<std::string> pieces;
+    std::string old_piece_2 = "";  // what -SRC.2 holds before the cut, if anything
+  };
+  const std::vector<Case> cases = {
+      {"a piece closes inside a run", six, PieceRule::Bytes(25),
+       {CrLf({l[0], l[1]}), CrLf({l[2], l[3]}), CrLf({l[4], l[5]})}},
+      {"a tally equal to the target stays open", six, PieceRule::Bytes(30),
+       {CrLf({l[0], l[1], l[2]}), CrLf({l[3], l[4], l[5]})}},
+      {"a fractional target", six, PieceRule::Bytes(19.5),
+       {CrLf({l[0]}), CrLf({l[1]}), CrLf({l[2]}), CrLf({l[3]}), CrLf({l[4]}), CrLf({l[5]})}},
+      {"the piece limit reached inside a run", eight, PieceRule::Bytes(20, 2),
+       {CrLf({l[0], l[1]}), CrLf({l[2], l[3], l[4], l[5], l[6], l[7]})}},
+      {"a fractional piece limit", eight, PieceRule::Bytes(20, 2.5),
+       {CrLf({l[0], l[1]}), CrLf({l[2], l[3]}), CrLf({l[4], l[5], l[6], l[7]})}},
+      {"forty lines into four", CrLf(forty), PieceRule::Bytes(400 / 4.0, 4),
+       {CrLf({forty.begin(), forty.begin() + 10}), CrLf({forty.begin() + 10, forty.begin() + 20}),
+        CrLf({forty.begin() + 20, forty.begin() + 30}), CrLf({forty.begin() + 30, forty.end()})}},
+      {"lines per piece, an exact multiple", six, PieceRule::Lines(2),
+       {CrLf({l[0], l[1]}), CrLf({l[2], l[3]}), CrLf({l[4], l[5]})}},
+      {"lines per piece, the rest last", six, PieceRule::Lines(4),
+       {CrLf({l[0], l[1], l[2], l[3]}), CrLf({l[4], l[5]})}},
+      {"empty lines", CrLf({"", "", "", "", "", "", ""}), PieceRule::Lines(3),
+       {CrLf({"", "", ""}), CrLf({"", "", ""}), CrLf({""})}},
+      {"a NUL breaks a run and does not count",
+       CrLf({l[0], l[1], "line\0" "0003"s, l[3], l[4], l[5]}), PieceRule::Bytes(25),
+       {CrLf({l[0], l[1]}), CrLf({l[2], l[3]}), CrLf({l[4], l[5]})}},
+      {"a LF kept as data", CrLf({l[0], l[1], "line\n003", l[3], l[4], l[5]}),
+       PieceRule::Bytes(25),
+       {CrLf({l[0], l[1]}), CrLf({"line\n003", l[3]}), CrLf({l[4], l[5]})}},
+      {"a lone CR ends a line that gets CR LF",
+       l[0] + "\r\n" + l[1] + "\r" + l[2] + "\r\n" + CrLf({l[3], l[4], l[5]}),
+       PieceRule::Bytes(25), {CrLf({l[0], l[1]}), CrLf({l[2], l[3]}), CrLf({l[4], l[5]})}},
+      {"a 26 ends the file inside a run", CrLf({l[0], l[1], l[2]}) + l[3] + "\x1a" + six,
+       PieceRule::Bytes(25), {CrLf({l[0], l[1]}), CrLf({l[2], l[3]})}},
+      {"a line longer than the buffer, by bytes", CrLf({l[0], l[1], big, l[2], l[3]}),
+       PieceRule::Bytes(25), {CrLf({l[0], l[1]}), CrLf({big}), CrLf({l[2], l[3]})}},
+      {"a line longer than the buffer, by lines", CrLf({l[0], l[1], big, l[2], l[3]}),
+       PieceRule::Lines(2), {CrLf({l[0], l[1]}), CrLf({big, l[2]}), CrLf({l[3]})}},
+      {"NULs between runs", CrLf({l[0], l[1]}) + "\0\0\0"s + CrLf({l[2], l[3]}),
+       PieceRule::Lines(3), {CrLf({l[0], l[1], l[2]}), CrLf({l[3]})}},
+      {"NULs after the last line end", CrLf({l[0], l[1], l[2]}) + std::string(300, '\0'),
+       PieceRule::Lines(3), {CrLf({l[0], l[1], l[2]})}},
+      {"the first line alone over the target", CrLf({l[0], l[1]}), PieceRule::Bytes(5),
+       {"", CrLf({l[0]}), CrLf({l[1]})}},
+      {"an existing piece appended to", six, PieceRule::Bytes(25),
+       {CrLf({l[0], l[1]}), "old\r\n" + CrLf({l[2], l[3]}), CrLf({l[4], l[5]})}, "old\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t buffer : {1, 7, 16, 64, 1 << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+      RemoveAll();
+      if (!c.old_piece_2.empty()) Write("-SRC.2", c.old_piece_2);
+      Cut(c.source, c.rule, RealFileSystem(), buffer);
+      const std::vector<std::string> pieces = Pieces();
+      EXPECT_EQ(pieces, c.pieces);
+      EXPECT_EQ(Outputs().size(), c.pieces.size()) << "a piece too many";
+    }
+  }
+}
+
+// Random sources of CR LF lines with NULs, lone LFs and CRs, 26s and lines longer than the
+// buffer among them, cut by random rules through buffers of several sizes, must give the same
+// files byte for byte as cutting them line by line (a buffer of one byte).
+TEST_F(CuttingLoopTest, PlainRunsGiveTheSamePiecesAsSingleLinesOnRandomSources) {
+  using namespace std::string_literals;
+  const std::string odd_bytes = "\0\n\r"s;
+  std::mt19937 random(4004);
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 150; ++round) {
+    std::string source;
+    const std::size_t length = pick(3000);
+    while (source.size() < length) {
+      const std::size_t kind = pick(40);
+      if (kind == 0) {
+        source += std::string(150 + pick(200), 'L') + "\r\n";
+      } else if (kind < 4) {
+        source += odd_bytes[pick(odd_bytes.size())];
+      } else {
+        source += std::string(pick(40), static_cast<char>('a' + pick(26))) + "\r\n";
+      }
+    }
+    if (pick(4) == 0) source.insert(pick(source.size() + 1), "\x1a");
+    const double limits[] = {std::numeric_limits<double>::infinity(), 2, 3.5, 9};
+    const PieceRule rule =
+        pick(2) == 0 ? PieceRule::Bytes(10 + static_cast<double>(pick(4000)) / 10, limits[pick(4)])
+                     : PieceRule::Lines(static_cast<double>(1 + pick(12)));
+    const bool old_piece = pick(3) == 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    RemoveAll();
+    if (old_piece) Write("-SRC.2", "old\r\n");
+    Cut(source, rule, RealFileSystem(), 1);
+    const std::map<std::string, std::string> expected = Outputs();
+    for (const std::size_t buffer : {16, 64, 100, 4096}) {
+      RemoveAll();
+      if (old_piece) Write("-SRC.2", "old\r\n");
+      Cut(source, rule, RealFileSystem(), buffer);
+      ASSERT_TRUE(Outputs() == expected) << "buffer " << buffer << ": the pieces differ";
+    }
+  }
 }
 
 // A failure stops the cut with the failing statement and the program's error number, leaves

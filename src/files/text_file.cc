@@ -367,8 +367,7 @@ struct TextReader::Impl {
 
   // Takes the plain lines held from pos on, within the room given; see the header.
   PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
-    // AtEnd has settled the last line end: pos is where the next line starts.
-    if (stopped || after_cr) return {};
+    if (stopped) return {};
     constexpr std::size_t kBlock = 64;
     const std::size_t run_start = pos;
     std::size_t line_start = pos;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -137,6 +138,13 @@ const std::vector<LineCase>& LineCases() {
       {"26 after CR LF at the end", "A\r\n\x1a"s, {"A"}},
       {"26 after CR and NUL", "X\r\0\x1a\n"s, {"X"}},
       {"other control bytes are data", "\t\x1b\x7f\xff\r\n"s, {"\t\x1b\x7f\xff"}},
+      // Runs of NULs longer than the blocks they are skipped in, at odd places.
+      {"long NUL runs after line ends", "A\r\n"s + std::string(200, '\0') + "B\r" +
+                                            std::string(131, '\0') + "\n" + std::string(70, '\0'),
+       {"A", "B"}},
+      {"long NUL runs inside lines", "A"s + std::string(150, '\0') + "B\n" +
+                                         std::string(129, '\0') + "\rC\r\n",
+       {"AB\n\rC"}},
       {"mixed lines longer than the small buffers",
        "first line\r\nsecond\nhalf\r\n\r\nthird\0 line\rfourth\n\rstill fourth\r\nlast"s,
        {"first line", "second\nhalf", "", "third line", "fourth\n\rstill fourth", "last"}},
@@ -229,6 +237,124 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
                 expected);
     }
   }
+}
+
+// Plain lines are taken in one block only while each is held whole with its CR LF and has no
+// NUL, 26, LF or other CR in it, and only as many as the room allows; whatever is not taken
+// must then come back from NextLine exactly as if nothing had been taken.
+TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
+  constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+  const std::string three = "ab\r\ncd\r\nef\r\n";
+  const std::string x63(63, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t buffer;
+    std::int64_t max_lines;
+    std::int64_t max_bytes;
+    std::string taken;
+    Lines rest;  // the lines NextLine gives after the take
+  } cases[] = {
+      {"all plain, room for all", three, 64, kAll, kAll, three, {}},
+      {"bytes up to exactly a line end", three, 64, kAll, 8, "ab\r\ncd\r\n", {"ef"}},
+      {"one byte short of a line end", three, 64, kAll, 7, "ab\r\n", {"cd", "ef"}},
+      {"room for two lines", three, 64, 2, kAll, "ab\r\ncd\r\n", {"ef"}},
+      {"no room for a line", three, 64, 0, kAll, "", {"ab", "cd", "ef"}},
+      {"no room for a byte", three, 64, kAll, -5, "", {"ab", "cd", "ef"}},
+      {"empty lines", "\r\n\r\n\r\n"s, 64, 2, kAll, "\r\n\r\n", {""}},
+      {"a NUL inside a line", "ab\r\nc\0d\r\nef\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd", "ef"}},
+      {"a LF kept as data", "ab\r\nc\nd\r\nef\r\n"s, 64, kAll, kAll, "ab\r\n", {"c\nd", "ef"}},
+      {"a lone CR", "ab\r\ncd\ref\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd", "ef"}},
+      {"CR CR LF", "ab\r\n\r\r\n"s, 64, kAll, kAll, "ab\r\n", {"", ""}},
+      {"a 26 inside a line", "ab\r\ncd\x1a\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
+      {"a 26 after a line end", "ab\r\n\x1a" "cd\r\n"s, 64, kAll, kAll, "ab\r\n", {}},
+      {"NULs after the last line end", "ab\r\n\0\0\0"s, 64, kAll, kAll, "ab\r\n", {}},
+      {"NULs between two lines", "ab\r\n\0\0cd\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
+      {"NULs and a LF after a line end", "ab\r\n\0\ncd\r\n"s, 64, kAll, kAll, "ab\r\n",
+       {"\ncd"}},
+      {"a LF after a line end is data", "ab\r\n\ncd\r\n"s, 64, kAll, kAll, "ab\r\n", {"\ncd"}},
+      {"a last line without CR", "ab\r\ncd"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
+      {"a last line ending in CR", "ab\r\ncd\r"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
+      {"a line across the buffer's edge", "ab\r\ncd\r\n"s, 5, kAll, kAll, "ab\r\n", {"cd"}},
+      {"a LF beyond the buffer's edge", "ab\r\ncd\r\n"s, 3, kAll, kAll, "", {"ab", "cd"}},
+      {"a first line longer than the buffer", "abcdef\r\ngh\r\n"s, 4, kAll, kAll, "",
+       {"abcdef", "gh"}},
+      {"a NUL first", "\0ab\r\n"s, 64, kAll, kAll, "", {"ab"}},
+      {"a CR LF across a block edge", x63 + "\r\nyy\r\n", 128, kAll, kAll, x63 + "\r\nyy\r\n",
+       {}},
+      {"a lone CR at a block's end", x63 + "\ryy\r\n", 128, kAll, kAll, "", {x63, "yy"}},
+      {"a lone LF at a block's start", x63 + "y\nz\r\n", 128, kAll, kAll, "", {x63 + "y\nz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make("in.txt", c.bytes);
+    TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                      c.buffer);
+    ASSERT_FALSE(reader.AtEnd());
+    const TextReader::PlainRun run = reader.TakePlainLines(c.max_lines, c.max_bytes);
+    EXPECT_EQ(run.bytes, c.taken);
+    EXPECT_EQ(run.lines, std::count(c.taken.begin(), c.taken.end(), '\r'));
+    Lines rest;
+    while (!reader.AtEnd() && rest.size() <= c.rest.size()) {
+      rest.push_back(Whole(reader, reader.NextLine(), c.buffer));
+    }
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+// Random files of CR LF lines with odd bytes among them, read by taking plain lines with random
+// room wherever the reader allows and reading the rest line by line, must give exactly the
+// lines and bytes of reading all of them line by line.
+TEST_F(TextFileTest, TakingPlainLinesIsTheSameAsReadingThemOneByOne) {
+  constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+  const std::string odd_bytes = "\0\0\n\r\x1a"s;
+  std::mt19937 random(1125);
+  std::int64_t taken_in_all = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t length = random() % 2000;
+    while (bytes.size() < length) {
+      if (random() % 12 != 0) {
+        bytes += std::string(random() % 70, static_cast<char>('a' + random() % 26)) + "\r\n";
+      } else if (random() % 20 != 0) {
+        bytes += odd_bytes[random() % 4];
+      } else {
+        bytes += odd_bytes[random() % odd_bytes.size()];  // now and then a 26
+      }
+    }
+    const std::string path = Make("random.txt", bytes);
+    for (std::size_t buffer : {5, 64, 65, 300, 4096}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", buffer " + std::to_string(buffer));
+      std::string expected;
+      const Lines lines = ReadAll(RealFileSystem(), path, buffer);
+      for (const std::string& line : lines) expected += line + "\r\n";
+
+      TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
+                        Statement::kCutReadLine, buffer);
+      std::string got;
+      std::int64_t got_lines = 0;
+      while (!reader.AtEnd() && got_lines <= static_cast<std::int64_t>(lines.size())) {
+        if (random() % 4 != 0) {
+          const std::int64_t max_lines = random() % 2 ? kAll : random() % 6;
+          const std::int64_t max_bytes = random() % 2 ? kAll : random() % 400;
+          const TextReader::PlainRun run = reader.TakePlainLines(max_lines, max_bytes);
+          ASSERT_LE(run.lines, max_lines);
+          ASSERT_LE(static_cast<std::int64_t>(run.bytes.size()), max_bytes);
+          if (run.lines > 0) {
+            got += run.bytes;
+            got_lines += run.lines;
+            taken_in_all += run.lines;
+            continue;
+          }
+        }
+        got += Whole(reader, reader.NextLine(), buffer) + "\r\n";
+        ++got_lines;
+      }
+      ASSERT_EQ(got_lines, static_cast<std::int64_t>(lines.size()));
+      ASSERT_TRUE(got == expected) << "the bytes differ";
+    }
+  }
+  EXPECT_GT(taken_in_all, 10000) << "too few lines were taken in blocks to tell";
 }
 
 TEST_F(TextFileTest, CountStartsAtTheCurrentPositionAndAcceptsShortReads) {
