@@ -1,10 +1,13 @@
 // Fuzz target for the text reader and the line counter.
 //
 // The first two input bytes choose the reader's buffer (1 to 9 bytes, or the default), the
-// counter's buffer and the largest read the file system hands out; the rest is the file. The
-// lines TextReader gives must equal those of the plain reference reader below, and
-// CountTextLines must give their number, whatever the buffer and read sizes.
+// counter's buffer, the largest read the file system hands out and the overlap of the chunks
+// a long line is read again in; the rest is the file. The lines TextReader gives, their heads
+// and lengths and the whole lines read again from the file, must equal those of the plain
+// reference reader below, and CountTextLines must give their number, whatever the buffer and
+// read sizes.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/file_system.h"
@@ -59,7 +63,7 @@ class MemoryFileSystem final : public feldor::FileSystem {
       : contents_(std::move(contents)), read_limit_(read_limit) {}
 
   int Open(const std::string& path, int flags, int = 0666) override {
-    if (path != "file" || flags != O_RDONLY) return -ENOENT;
+    if (path != "file" || (flags & O_ACCMODE) != O_RDONLY) return -ENOENT;
     position_ = 0;
     return 3;
   }
@@ -70,7 +74,14 @@ class MemoryFileSystem final : public feldor::FileSystem {
     position_ += n;
     return static_cast<ssize_t>(n);
   }
-  ssize_t ReadAt(int, void*, std::size_t, std::int64_t) override { return -ENOSYS; }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
+    if (fd != 3 || offset < 0) return -EBADF;
+    const auto at = std::min(static_cast<std::size_t>(offset), contents_.size());
+    const std::size_t n = std::min({size, read_limit_, contents_.size() - at});
+    std::memcpy(buffer, contents_.data() + at, n);
+    return static_cast<ssize_t>(n);
+  }
+  int FileType(int fd) override { return fd == 3 ? S_IFREG : -EBADF; }
   ssize_t Write(int, const void*, std::size_t) override { return -EBADF; }
   int Close(int fd) override { return fd == 3 ? 0 : -EBADF; }
   std::int64_t Size(int) override { return static_cast<std::int64_t>(contents_.size()); }
@@ -100,12 +111,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::vector<std::string> expected = ReferenceLines(file);
 
+  const std::size_t overlap = data[1] % 4;
+
   MemoryFileSystem fs(file, read_limit);
   std::vector<std::string> got;
   {
     feldor::TextReader reader(fs, "file", feldor::Statement::kCutOpenSource,
                               feldor::Statement::kCutReadLine, reader_buffer);
-    while (!reader.AtEnd() && got.size() <= expected.size()) got.emplace_back(reader.ReadLine());
+    while (!reader.AtEnd() && got.size() <= expected.size()) {
+      const feldor::TextLine line = reader.NextLine();
+      std::string whole;
+      reader.VisitLine(line, overlap, [&](std::string_view chunk) {
+        // Each chunk after the first starts with the end of the line so far.
+        const std::size_t kept = std::min(overlap, whole.size());
+        if (chunk.size() <= kept && !whole.empty()) std::abort();
+        if (chunk.substr(0, kept) != std::string_view(whole).substr(whole.size() - kept)) {
+          std::abort();
+        }
+        whole.append(chunk.substr(whole.empty() ? 0 : kept));
+        return false;
+      });
+      if (static_cast<std::int64_t>(whole.size()) != line.length) std::abort();
+      if (line.head != std::string_view(whole).substr(0, line.head.size())) std::abort();
+      const std::size_t held = std::min(reader_buffer, feldor::TextReader::kHeadBytes);
+      if (line.head.size() < std::min(whole.size(), held)) std::abort();
+      got.push_back(std::move(whole));
+    }
   }
   if (got != expected) std::abort();
 
