@@ -54,7 +54,8 @@ struct TextLine {
   std::int64_t begin = 0;
   std::int64_t end = 0;
 
-  // True when head is all of the line.
+  // True when head is all of the line. A caller that keeps a line may keep a copy of only its
+  // first bytes as the head: a handle that is not Whole() is read again from its place.
   bool Whole() const { return static_cast<std::int64_t>(head.size()) == length; }
 };
 
