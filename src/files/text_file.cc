@@ -90,6 +90,79 @@ const char* SkipNuls(const char* p, const char* end) {
   return p;
 }
 
+// A walk over the plain lines held in a reader's buffer (see TextReader::TakePlainLines), one
+// 64-byte block at a time: the bitmasks of a block settle all the line ends in it at once, and
+// while the room lasts they are all taken at once.
+class PlainWalk {
+ public:
+  PlainWalk(std::size_t start, std::size_t end, std::int64_t max_lines, std::int64_t max_bytes)
+      : start_(start), end_(end), max_lines_(max_lines), max_bytes_(max_bytes),
+        in_(kAll << (start % 64)) {}
+
+  std::int64_t lines = 0;  // the lines taken
+
+  // The block that holds the start.
+  std::size_t FirstBlock() const { return start_ - start_ % 64; }
+  // Takes the lines of the block at `base`, given as bitmasks (bit i for byte base + i) of its
+  // CRs, LFs and other specials (NUL, 26); false once the walk is over.
+  [[gnu::always_inline]] bool Block(const char* buffer, std::size_t base, std::uint64_t cr,
+                                    std::uint64_t lf, std::uint64_t other) {
+    const std::size_t held = end_ - base;
+    if (held < 64) in_ &= ~(kAll << held);
+    cr &= in_;
+    lf &= in_;
+    other &= in_;
+    const std::uint64_t lf_after =
+        held > 64 && buffer[base + 64] == kLf ? std::uint64_t{1} << 63 : 0;
+    // Not plain: a NUL or 26, a LF not right after a CR, a CR not right before a LF.
+    const std::uint64_t bad = other | (lf & ~(cr << 1)) | (cr & ~((lf >> 1) | lf_after));
+    // The CRs of the lines that end before the first byte that is not plain.
+    const std::uint64_t ends = cr & ((bad & (~bad + 1)) - 1);
+    const int count = __builtin_popcountll(ends);
+    // Every line that ends here ends by base + 65; near the end of the room the lines are
+    // taken one by one. Otherwise nothing here depends on how many lines the block has.
+    if (lines + count > max_lines_ || static_cast<std::int64_t>(base + 65 - start_) > max_bytes_) {
+      for (std::uint64_t e = ends; e != 0; e &= e - 1) {
+        const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(e));
+        if (lines >= max_lines_ || static_cast<std::int64_t>(at + 2 - start_) > max_bytes_) {
+          return false;
+        }
+        ++lines;
+        last_base_ = base;
+        last_ends_ = e & (~e + 1);
+      }
+    } else {
+      lines += count;
+      const bool some = ends != 0;
+      last_base_ = some ? base : last_base_;
+      last_ends_ = some ? ends : last_ends_;
+    }
+    if (bad != 0 || held <= 64) return false;
+    // A CR at the end of this block has its LF first in the next.
+    in_ = kAll << (cr >> 63);
+    return true;
+  }
+  // Where the first line not taken starts: after the last CR taken and its LF.
+  std::size_t LineStart() const {
+    if (lines == 0) return start_;
+    return last_base_ + 65 - static_cast<std::size_t>(__builtin_clzll(last_ends_));
+  }
+
+ private:
+  static constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  std::size_t start_;
+  std::size_t end_;
+  std::int64_t max_lines_;
+  std::int64_t max_bytes_;
+  std::uint64_t in_;  // the bits of the next block that may start or end a line
+  std::size_t last_base_ = 0;  // the last block with a line end taken, and its line ends
+  std::uint64_t last_ends_ = 0;
+};
+
+// Walks from the walk's start while the lines are plain and fit; the buffer has the reader's
+// slack after the end of the bytes held.
+void WalkPlainLines(PlainWalk& walk, const char* buffer);
+
 // A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
 // out of such a buffer several times faster than into one a few bytes off.
 class AlignedBuffer {
@@ -368,45 +441,15 @@ struct TextReader::Impl {
   // Takes the plain lines held from pos on, within the room given; see the header.
   PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
     if (stopped) return {};
-    constexpr std::size_t kBlock = 64;
+    PlainWalk walk(pos, end, max_lines, max_bytes);
+    WalkPlainLines(walk, buffer.get());
+    if (walk.lines == 0) return {};
     const std::size_t run_start = pos;
-    std::size_t line_start = pos;
-    std::int64_t lines = 0;
-    // The specials of the block at block_base from line_start on. The first one of each line
-    // must be its CR, with the LF right after it.
-    std::size_t block_base = line_start - line_start % kBlock;
-    std::uint64_t m = SpecialMask(buffer.get() + block_base) & (~std::uint64_t{0}
-                                                                 << (line_start - block_base));
-    while (lines < max_lines) {
-      if (m == 0) {
-        block_base += kBlock;
-        if (block_base >= end) break;
-        m = SpecialMask(buffer.get() + block_base);
-        continue;
-      }
-      const std::size_t cr = block_base + static_cast<std::size_t>(__builtin_ctzll(m));
-      if (cr + 1 >= end || buffer[cr] != kCr || buffer[cr + 1] != kLf) break;
-      const auto bytes = static_cast<std::int64_t>(cr + 2 - line_start);
-      if (bytes > max_bytes) break;
-      max_bytes -= bytes;
-      ++lines;
-      line_start = cr + 2;
-      // Past the CR and its LF, which may be the first byte of the next block.
-      const std::size_t offset = line_start - block_base;
-      if (offset < kBlock) {
-        m &= ~std::uint64_t{0} << offset;
-      } else {
-        block_base += kBlock;
-        if (block_base >= end) break;
-        m = SpecialMask(buffer.get() + block_base) & (~std::uint64_t{0} << (offset - kBlock));
-      }
-    }
-    if (lines == 0) return {};
+    pos = walk.LineStart() - 1;
     // The LF of the last line end is left to FinishLineEnd, with any NULs after it.
-    pos = line_start - 1;
     after_cr = true;
     next_line_held = false;
-    return {{buffer.get() + run_start, line_start - run_start}, lines};
+    return {{buffer.get() + run_start, pos + 1 - run_start}, walk.lines};
   }
 
   TextLine Finish(std::size_t start, std::size_t line_end, bool is_long, bool has_nul) {
@@ -670,6 +713,62 @@ const char* CountWholeBlocks(LineCounter& counter, const char* p, const char* en
   return avx2 ? CountBlocksAvx2(counter, p, end) : CountBlocksSse2(counter, p, end);
 #else
   return p;
+#endif
+}
+
+// The walks of TextReader::TakePlainLines through the widest routine this processor has. The
+// walk stays in registers in a copy.
+#if defined(__x86_64__)
+void WalkPlainLinesSse2(PlainWalk& shared, const char* buffer) {
+  PlainWalk walk = shared;
+  for (std::size_t base = walk.FirstBlock();; base += 64) {
+    std::uint64_t cr, lf, nul, eof;
+    BlockMasksSse2(buffer + base, cr, lf, nul, eof);
+    if (!walk.Block(buffer, base, cr, lf, nul | eof)) break;
+  }
+  shared = walk;
+}
+
+[[gnu::target("avx2,popcnt")]] void WalkPlainLinesAvx2(PlainWalk& shared, const char* buffer) {
+  PlainWalk walk = shared;
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eof = _mm256_set1_epi8(kEndOfFile);
+  for (std::size_t base = walk.FirstBlock();; base += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + base));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + base + 32));
+    const auto other_lo = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(lo, nul), _mm256_cmpeq_epi8(lo, eof))));
+    const auto other_hi = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(hi, nul), _mm256_cmpeq_epi8(hi, eof))));
+    const std::uint64_t other =
+        static_cast<std::uint64_t>(other_lo) | (static_cast<std::uint64_t>(other_hi) << 32);
+    if (!walk.Block(buffer, base, Bits64Avx2(lo, hi, kCr), Bits64Avx2(lo, hi, kLf), other)) {
+      break;
+    }
+  }
+  shared = walk;
+}
+#else
+void WalkPlainLinesPortable(PlainWalk& walk, const char* buffer) {
+  for (std::size_t base = walk.FirstBlock();; base += 64) {
+    std::uint64_t cr = 0, lf = 0, other = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const char c = buffer[base + i];
+      cr |= static_cast<std::uint64_t>(c == kCr) << i;
+      lf |= static_cast<std::uint64_t>(c == kLf) << i;
+      other |= static_cast<std::uint64_t>(c == kNul || c == kEndOfFile) << i;
+    }
+    if (!walk.Block(buffer, base, cr, lf, other)) break;
+  }
+}
+#endif
+
+void WalkPlainLines(PlainWalk& walk, const char* buffer) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  avx2 ? WalkPlainLinesAvx2(walk, buffer) : WalkPlainLinesSse2(walk, buffer);
+#else
+  WalkPlainLinesPortable(walk, buffer);
 #endif
 }
 

@@ -254,6 +254,7 @@ TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
     std::int64_t max_bytes;
     std::string taken;
     Lines rest;  // the lines NextLine gives after the take
+    std::size_t read_first = 0;  // lines read with NextLine before the take
   } cases[] = {
       {"all plain, room for all", three, 64, kAll, kAll, three, {}},
       {"bytes up to exactly a line end", three, 64, kAll, 8, "ab\r\ncd\r\n", {"ef"}},
@@ -284,12 +285,23 @@ TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
        {}},
       {"a lone CR at a block's end", x63 + "\ryy\r\n", 128, kAll, kAll, "", {x63, "yy"}},
       {"a lone LF at a block's start", x63 + "y\nz\r\n", 128, kAll, kAll, "", {x63 + "y\nz"}},
+      {"a long last line without CR", "ab\r\n" + std::string(150, 'x'), 4096, kAll, kAll,
+       "ab\r\n", {std::string(150, 'x')}},
+      {"lines across blocks", "ab\r\n" + x63 + x63 + "\r\ncd\r\n", 4096, kAll, kAll,
+       "ab\r\n" + x63 + x63 + "\r\ncd\r\n", {}},
+      {"after a line read one by one", "a\nb\r\ncd\r\nef\r\n", 64, kAll, kAll, "cd\r\nef\r\n",
+       {}, 1},
+      {"after a lone CR read one by one", "ab\rcd\r\n\r\n", 64, kAll, kAll, "cd\r\n\r\n", {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Make("in.txt", c.bytes);
     TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
                       c.buffer);
+    for (std::size_t i = 0; i < c.read_first; ++i) {
+      ASSERT_FALSE(reader.AtEnd());
+      reader.NextLine();
+    }
     ASSERT_FALSE(reader.AtEnd());
     const TextReader::PlainRun run = reader.TakePlainLines(c.max_lines, c.max_bytes);
     EXPECT_EQ(run.bytes, c.taken);
