@@ -378,5 +378,44 @@ TEST_F(CuttingLoopTest, FailuresKeepWhatWasWritten) {
   }
 }
 
+// Blocks of lines far larger than the piece's buffer go straight to the disk: a disk that fills
+// up in the middle of one keeps exactly what fitted, and a read that fails after one finds it
+// already written.
+TEST_F(CuttingLoopTest, FailuresInTheMiddleOfABlockOfLinesKeepWhatWasWritten) {
+  std::string source;
+  for (int i = 0; source.size() < 600000; ++i) source += "line " + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(FailingFileSystem&)> arrange;
+    PieceRule rule;
+    Statement statement;
+    std::string piece;
+  };
+  const std::vector<Case> cases = {
+      {"disk full, by bytes", [](FailingFileSystem& fs) { fs.FailWritesAfterBytes(300001); },
+       PieceRule::Bytes(1 << 30), Statement::kCutWritePiece, source.substr(0, 300001)},
+      {"disk full, by lines", [](FailingFileSystem& fs) { fs.FailWritesAfterBytes(300001); },
+       PieceRule::Lines(1e6), Statement::kCutWritePiece, source.substr(0, 300001)},
+      {"the read after the block", [](FailingFileSystem& fs) { fs.FailNthRead(2, EIO); },
+       PieceRule::Bytes(1 << 30), Statement::kCutReadLine, source},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveAll();
+    FailingFileSystem fs;
+    c.arrange(fs);
+    try {
+      Cut(source, c.rule, fs);
+      ADD_FAILURE() << "the cut did not fail";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.StatementNumber, c.statement);
+    }
+    const std::vector<std::string> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(pieces[0] == c.piece) << "piece 1 holds " << pieces[0].size() << " bytes";
+    EXPECT_EQ(fs.open_descriptors(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace feldor
