@@ -17,7 +17,7 @@
 #
 #   bench/cutting.sh [BUILD_DIR]          (default: build)
 #
-# Environment: PAIRS (default 5), WORK (default ${TMPDIR:-/tmp}/feldor-bench-cutting, kept
+# Environment: PAIRS (default 9), WORK (default ${TMPDIR:-/tmp}/feldor-bench-cutting, kept
 # between runs so the generated files are made once), SIZE (default 1G), SMALL_SIZE (100M).
 set -euo pipefail
 
@@ -30,7 +30,7 @@ for tool in "$feldor" "$maker" /usr/bin/time split csplit; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-pairs=${PAIRS:-5}
+pairs=${PAIRS:-9}
 size=${SIZE:-1G}
 small_size=${SMALL_SIZE:-100M}
 work=${WORK:-${TMPDIR:-/tmp}/feldor-bench-cutting}

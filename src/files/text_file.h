@@ -14,12 +14,14 @@
 // longer one comes back as its first bytes, its full length and where its bytes lie in the
 // file, and the reader reads it again from there when asked to write it (CopyLine) or to show
 // all of it (VisitLine). Input files do not change while the program reads them, so such a
-// place stays good for as long as the reader is open.
+// place stays good for as long as the reader is open. A caller that copies lines unchanged can
+// instead take a run of plain lines (TakePlainLines) as one block of the file's own bytes.
 //
 // Only regular files are sources: a FIFO, a device or a directory is refused when it is opened,
 // so that nothing waits for a writer or reads an endless device.
 //
-// TextWriter writes lines followed by CR LF through a large buffer. Every write and the close
+// TextWriter writes lines followed by CR LF through a large buffer; a block at least as large
+// as the buffer goes straight out after what the buffer holds. Every write and the close
 // are checked; a failure throws Failure with the writer's statement number and the error
 // number of the operating system's error. Nothing written before a failure is lost.
 #pragma once
