@@ -857,7 +857,10 @@ TextWriter::TextWriter(FileSystem& fs, const std::string& typed_name, Mode mode,
                        Statement close_statement, std::size_t buffer_size)
     : impl_(new Impl(fs, write_statement, close_statement,
                      std::max<std::size_t>(buffer_size, 1))) {
-  const int flags = O_WRONLY | O_CREAT | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                    (mode == Mode::kAppend ? O_APPEND
+                     : mode == Mode::kCreate ? O_TRUNC
+                                             : O_EXCL);
   const std::string host = HostName(typed_name);
   const int fd = fs.Open(host, flags, 0666);
   if (fd < 0) {

@@ -150,9 +150,12 @@ std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
 class TextWriter {
  public:
   static constexpr std::size_t kDefaultBuffer = 1 << 18;
-  enum class Mode { kAppend, kCreate };
+  // kAppend adds after what the file holds (creating it when absent); kCreate empties it;
+  // kCreateNew creates it and fails with "file already exists" when the name is taken, so
+  // that no existing file is ever opened.
+  enum class Mode { kAppend, kCreate, kCreateNew };
 
-  // Opens the file for appending (created when absent) or creating (emptied); failures throw
+  // Opens the file as the mode says; failures throw
   // Failure(open_statement); writes throw Failure(write_statement) and the close
   // Failure(close_statement).
   TextWriter(FileSystem& fs, const std::string& typed_name, Mode mode, Statement open_statement,
