@@ -17,7 +17,7 @@
 #include "console/script_console.h"
 #include "console/terminal_console.h"
 #include "files/file_system.h"
-#include "shell/place_loop.h"
+#include "menus/place_loop.h"
 #include "shell/program.h"
 
 namespace {

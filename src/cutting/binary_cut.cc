@@ -13,9 +13,9 @@
 #include "cutting/byte_size_editor.h"
 #include "cutting/cluster_copy.h"
 #include "files/file_system.h"
-#include "shell/error_trap.h"
+#include "files/name_screens.h"
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/error_trap.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"

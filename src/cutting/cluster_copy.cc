@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "files/error_numbers.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 
@@ -41,7 +42,7 @@ ClusterLayout LayoutFromLengths(std::int64_t source_size, int cluster_size,
 
 std::int64_t MeasureSource(FileSystem& fs, const std::string& source_name, Statement statement) {
   int fd = OpenTypedForReading(fs, source_name);
-  if (fd < 0) FailErrno(statement, fd, HostName(source_name));
+  if (fd < 0) FailErrnoOnPath(fs, statement, fd, HostName(source_name));
   std::int64_t size = fs.Size(fd);
   // One byte read tells a directory or an unreadable device from a file that can be cut.
   char byte = 0;
@@ -208,7 +209,7 @@ class Copier {
 void CopyClusters(FileSystem& fs, const std::string& source_name, const ClusterLayout& layout,
                   const std::string& stem, const std::function<void(int)>& created) {
   int fd = OpenTypedForReading(fs, source_name);
-  if (fd < 0) FailErrno(Statement::kBinaryCopyOpenSource, fd, HostName(source_name));
+  if (fd < 0) FailErrnoOnPath(fs, Statement::kBinaryCopyOpenSource, fd, HostName(source_name));
   OpenFile source(fs, fd);
   std::int64_t size = fs.Size(source.fd());
   if (size < 0) FailErrno(Statement::kBinaryCopyRead, static_cast<int>(size));
@@ -220,14 +221,14 @@ void CopyClusters(FileSystem& fs, const std::string& source_name, const ClusterL
     std::string name = HostName(NumberedName(stem, i));
     // O_EXCL: a name that appeared since it was checked is never opened, let alone emptied.
     int out_fd = fs.Open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (out_fd < 0) FailErrno(Statement::kBinaryCreateOutput, out_fd, name);
+    if (out_fd < 0) FailErrnoOnPath(fs, Statement::kBinaryCreateOutput, out_fd, name);
     OpenFile out(fs, out_fd);
     if (created) created(i);
     std::int64_t bytes = layout.FileBytes(i);
     copier.CopySpan(out.fd(), from, bytes);
     from += bytes;
     int rc = fs.Close(out.Release());
-    if (rc < 0) FailErrno(Statement::kBinaryCloseOutput, rc, name);
+    if (rc < 0) FailErrnoOnPath(fs, Statement::kBinaryCloseOutput, rc, name);
   }
 }
 

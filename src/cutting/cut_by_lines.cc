@@ -11,7 +11,7 @@
 #include "cutting/cutting_loop.h"
 #include "files/text_file.h"
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 

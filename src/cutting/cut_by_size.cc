@@ -2,7 +2,7 @@
 // (a K anywhere in the reply means thousands), between lines only.
 #include "cutting/cutting_loop.h"
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

@@ -1,7 +1,7 @@
 // CutIntoPieces, main-menu key N: cuts the source into a chosen number of pieces of about the
 // same size in bytes, between lines only.
 #include "cutting/cutting_loop.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

@@ -1,7 +1,7 @@
 // CutOnPhrase, main-menu key W: starts a new piece at every line that contains a typed
 // phrase; the matching line opens the new piece or, if the user says no, is dropped.
 #include "cutting/cutting_loop.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -13,8 +13,7 @@ Place RunCutOnPhrase(Program& p) {
   ShowSourceSize(p, 5);
   FrameBox(p, 10, 60, 3, 1);
   PrintAt(p, 12, 12, "Look for What Text? ");
-  p.EntryLimit = 39;
-  std::string phrase = QuotedEntry(p, 12, 32);
+  std::string phrase = QuotedEntry(p, 12, 32, 39);
   if (phrase.empty()) return Place::kMainMenu;
   FrameBox(p, 17, 60, 3, 1);
   PrintAt(p, 19, 12, "Save the line containing the above text? (Y/n) ");

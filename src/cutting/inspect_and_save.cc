@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "cutting/cutting_loop.h"
+#include "files/error_numbers.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
-#include "shell/error_trap.h"
+#include "files/name_screens.h"
 #include "shell/failure.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -94,8 +95,7 @@ std::string AskWord(Program& p) {
   PrintLineAt(p, 17, 12, "IF YOU WANT HELP to Find a word in a line, Enter that");
   PrintLineAt(p, 18, 12, "Word here and the line will be highlighted if it's found.");
   PrintAt(p, 19, 12, "Enter the Word (if any) : ");
-  p.EntryLimit = 31;
-  return QuotedEntry(p, 19, 38);
+  return QuotedEntry(p, 19, 38, 31);
 }
 
 class Inspector {
@@ -277,7 +277,7 @@ void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
   p.fs.Close(fd);
   if (size < 0 || size >= 2) return;
   int rc = p.fs.Remove(host);
-  if (rc < 0 && !quietly) FailErrno(Statement::kInspectRemoveSave, rc, host);
+  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, host);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/failure.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/snapshot.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/error_trap.h"
+#include "files/name_screens.h"
 #include "shell/failure.h"
 #include "shell/routines.h"
 

@@ -3,13 +3,14 @@
 // output names and, for the cuts, asks where the pieces go. Then the chosen operation starts.
 #include <string>
 
+#include "files/error_numbers.h"
 #include "files/destination_prompt.h"
 #include "files/file_system.h"
 #include "files/file_type.h"
 #include "files/output_namer.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -27,7 +28,7 @@ class OpenSource {
  public:
   OpenSource(FileSystem& fs, const std::string& typed_name)
       : fs_(fs), fd_(OpenTypedForReading(fs, typed_name)) {
-    if (fd_ < 0) FailErrno(Statement::kSourceOpenForSize, fd_, HostName(typed_name));
+    if (fd_ < 0) FailErrnoOnPath(fs, Statement::kSourceOpenForSize, fd_, HostName(typed_name));
   }
   ~OpenSource() { fs_.Close(fd_); }
   OpenSource(const OpenSource&) = delete;
@@ -69,8 +70,7 @@ Place RunSourcePrompt(Program& p) {
   {
     OpenSource source(p.fs, p.SourceName);
     std::int64_t size = p.fs.Size(source.fd());
-    if (size < 0) FailErrno(Statement::kSourceOpenForSize, static_cast<int>(size),
-                            HostName(p.SourceName));
+    if (size < 0) FailErrno(Statement::kSourceOpenForSize, static_cast<int>(size));
     p.SourceSize = size;
     if (p.MenuChoice == kCutByLines) {
       Colour(p, 16, 15);

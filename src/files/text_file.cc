@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "files/error_numbers.h"
+
 namespace feldor {
 namespace {
 
@@ -508,7 +510,7 @@ TextReader::TextReader(FileSystem& fs, const std::string& typed_name, Statement 
   const int fd = OpenTypedForReading(fs, typed_name);
   if (fd < 0) {
     delete impl_;
-    FailErrno(open_statement, fd, HostName(typed_name));
+    FailErrnoOnPath(fs, open_statement, fd, HostName(typed_name));
   }
   impl_->fd = fd;
 }
@@ -865,7 +867,7 @@ TextWriter::TextWriter(FileSystem& fs, const std::string& typed_name, Mode mode,
   const int fd = fs.Open(host, flags, 0666);
   if (fd < 0) {
     delete impl_;
-    FailErrno(open_statement, fd, host);
+    FailErrnoOnPath(fs, open_statement, fd, host);
   }
   impl_->fd = fd;
 }

@@ -2,10 +2,9 @@
 //
 // One ordered rule table (error_trap.cc) decides, first match wins, from the failing
 // statement, the error number and QuietTest. A rule whose resume point is the step after an
-// existence probe means "the name is free": ExistenceProbe asks for that and goes on.
+// existence probe means "the name is free": ExistenceProbe (files/name_screens.h) asks for that
+// and goes on.
 #pragma once
-
-#include <string>
 
 #include "shell/failure.h"
 #include "shell/program.h"
@@ -18,10 +17,5 @@ Place ErrorTrap(Program& p, const Failure& failure);
 
 // True when a rule catches this failure and resumes at the step after the probe.
 bool TrapResumesAfterProbe(const Program& p, const Failure& failure);
-
-// Opens a typed name for reading to learn whether it exists: true when it does. When it does
-// not open and the trap's rule for `statement` says the name is free, returns false;
-// otherwise the failure is thrown for the trap.
-bool ExistenceProbe(Program& p, Statement statement, const std::string& typed_name);
 
 }  // namespace feldor

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/name_screens.h"
 #include "shell/routines.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
@@ -240,14 +241,12 @@ TEST_F(TrapTest, RuleTwentySevenClearsTheScreenAfterItsTone) {
   EXPECT_TRUE(RowBlank(console.screen(), 3));
 }
 
-TEST_F(TrapTest, DirectoryListingFailureShowsBeepNoticeOnRow23EvenAfterAnotherRowWasSet) {
-  p.notice_row = 20;
+TEST_F(TrapTest, DirectoryListingFailureShowsBeepNoticeOnRow23) {
   EXPECT_EQ(ErrorTrap(p, Failure{Statement::kDirectoryListing, errors::kFileNotFound}),
             Place::kMainMenu);
   ASSERT_EQ(console.events.size(), 2u);
   EXPECT_EQ(TextAt(console.events[0].screen, 23, 28, 23), "Filename Cannot be Used");
   EXPECT_TRUE(RowBlank(console.events[0].screen, 20));
-  EXPECT_EQ(p.notice_row, 0);
 }
 
 TEST_F(TrapTest, FreeNameThrownPastItsProbeReturnsToTheCurrentMenu) {

@@ -2,32 +2,12 @@
 
 #include <cerrno>
 
-#include "files/file_system.h"
 
 namespace feldor {
 
-namespace {
-
-// The directory part of a host path: "." for a bare name.
-std::string ParentOf(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;  // "dir/" names dir itself
-  std::size_t slash = path.rfind('/', end - 1);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
-int ErrorNumberFromErrno(int err, const std::string& path) {
+int ErrorNumberFromErrno(int err) {
   switch (err) {
     case ENOENT:
-      // A missing directory on the way makes the whole path unknown, not just the file.
-      if (!path.empty()) {
-        int dir = RealFileSystem().IsDirectory(ParentOf(path));
-        if (dir == -ENOENT || dir == -ENOTDIR) return errors::kPathNotFound;
-      }
       return errors::kFileNotFound;
     case ENOSPC:
     case EFBIG:
@@ -71,9 +51,9 @@ int ErrorNumberFromErrno(int err, const std::string& path) {
   }
 }
 
-void FailErrno(Statement statement, int negative_errno, const std::string& path) {
+void FailErrno(Statement statement, int negative_errno) {
   int err = negative_errno < 0 ? -negative_errno : negative_errno;
-  Fail(statement, ErrorNumberFromErrno(err, path));
+  Fail(statement, ErrorNumberFromErrno(err));
 }
 
 }  // namespace feldor

@@ -109,11 +109,11 @@ struct Failure {
 
 [[noreturn]] inline void Fail(Statement statement, int error) { throw Failure{statement, error}; }
 
-// The program's error number for an operating-system error (a positive errno). `path` is the
-// name involved, if any: a missing file whose directory is missing too is "path not found".
-int ErrorNumberFromErrno(int err, const std::string& path = {});
+// The program's error number for an operating-system error (a positive errno). Where the error
+// concerns a named file, files/error_numbers.h looks further (a missing directory).
+int ErrorNumberFromErrno(int err);
 
 // Throws the failure of `statement` for a negative errno result.
-[[noreturn]] void FailErrno(Statement statement, int negative_errno, const std::string& path = {});
+[[noreturn]] void FailErrno(Statement statement, int negative_errno);
 
 }  // namespace feldor

@@ -1,11 +1,8 @@
 #include "shell/failure.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
-
-#include "support/temp_dir.h"
 
 namespace feldor {
 namespace {
@@ -26,32 +23,10 @@ TEST(ErrorNumberFromErrno, MapsTheSystemsErrorsOntoTheProgramsNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberFromErrno(c.err), c.number) << c.err;
 }
 
-TEST(ErrorNumberFromErrno, MissingDirectoryIsPathNotFound) {
-  support::TempDir dir;
-  ASSERT_EQ(mkdir((dir / "SUB").c_str(), 0755), 0);
-  support::WriteFile(dir / "FILE", "x");
-  struct Case {
-    std::string path;
-    int number;
-  };
-  const Case cases[] = {
-      {dir / "MISSING", errors::kFileNotFound},
-      {dir / "SUB/MISSING", errors::kFileNotFound},
-      {dir / "NO/MISSING", errors::kPathNotFound},
-      {dir / "NO/DEEPER/MISSING", errors::kPathNotFound},
-      // A file where a directory should be.
-      {dir / "FILE/MISSING", errors::kPathNotFound},
-      // A bare name lives in the current directory, which exists.
-      {"NO-SUCH-NAME-HERE", errors::kFileNotFound},
-      {"", errors::kFileNotFound},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ErrorNumberFromErrno(ENOENT, c.path), c.number) << c.path;
-}
-
 TEST(FailErrno, ThrowsTheStatementWithItsErrorNumber) {
   for (int negative_errno : {-ENOSPC, ENOSPC}) {
     try {
-      FailErrno(Statement::kCutWritePiece, negative_errno, "x");
+      FailErrno(Statement::kCutWritePiece, negative_errno);
       ADD_FAILURE() << "nothing thrown";
     } catch (const Failure& f) {
       EXPECT_EQ(f.StatementNumber, Statement::kCutWritePiece);

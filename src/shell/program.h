@@ -1,45 +1,20 @@
 // The program-wide state of FELDOR and the places the program can go.
 //
-// Every operation is a function `Place Run...(Program&)`: it works on this state, draws its own
-// screens through the console, and returns the place where the program goes next. The place
-// loop (place_loop.h) calls them and hands any Failure to the error trap.
+// Every operation is a function `Place Run...(Program&)` (places.h): it works on this state,
+// draws its own screens through the console, and returns the place where the program goes next.
+// The place loop (menus/place_loop.h) calls them and hands any Failure to the error trap. Only
+// program-wide names live here; what one run of an operation needs stays in its own file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
-#include "files/file_system.h"
+#include "shell/places.h"
 
 namespace feldor {
 
-enum class Place {
-  kMainMenu,
-  kUtilitiesMenu,
-  kColourSetup,
-  kDirectoryListing,
-  kHelpPage,
-  kFeaturesPage,
-  kExitScreen,
-  kEnd,  // ProgramEnd has run: the program stops
-  // Text cutting, after SourcePrompt (MenuChoice says which)
-  kSourcePrompt,
-  kCutIntoPieces,
-  kCutByLines,
-  kCutBySize,
-  kCutOnPhrase,
-  kInspectAndSave,
-  kBinaryCut,
-  // Utilities
-  kAsciiCheck,
-  // First screens of utilities the error trap resumes at, and the data range's closing report.
-  kGlue,
-  kTrim,
-  kDataRange,
-  kDataRangeReport,
-  kPrint,
-  kExtractLines,
-};
+class FileSystem;
 
 struct ScreenColours {
   int Foreground = 7;  // 0-15
@@ -61,8 +36,6 @@ struct Program {
   int MenuChoice = 0;   // entry number of the last menu key
   int CurrentMenu = 1;  // 1 main menu, 2 utilities menu
   bool PadRecords = false;
-  int notice_row = 0;   // BeepNotice's row, 0 meaning row 23
-  int EntryLimit = 0;   // QuotedEntry's limit, 0 meaning 99
 
   // The text cutting operations' source, as SourcePrompt and OutputNamer leave it.
   std::string SourceName;

@@ -84,15 +84,25 @@ void TimedPause(Program& p) { p.console.Pause(std::chrono::seconds(4)); }
 
 void Tone(Program& p, int frequency, int ticks) { p.console.Tone(frequency, ticks); }
 
-void ErrorBeep(Program& p) { Tone(p, 3000, 2); }
+void ErrorBeep(Program& p) { Tone(p, kErrorBeepTone.frequency, kErrorBeepTone.ticks); }
 
-void BeepNotice(Program& p) {
-  int row = p.notice_row == 0 ? 23 : p.notice_row;
-  PrintAt(p, row, 28, "Filename Cannot be Used");
-  Tone(p, 3000, 1);
-  TimedPause(p);
-  PrintLineAt(p, row, 28, std::string(24, ' '));
-  p.notice_row = 0;
+void Notice(Program& p, int row, int col, std::string_view text, const NoticeStyle& style) {
+  if (style.tone_first) Tone(p, style.tone.frequency, style.tone.ticks);
+  if (style.clear_first) Cls(p);
+  if (style.line_end) {
+    PrintLineAt(p, row, col, text);
+  } else {
+    PrintAt(p, row, col, text);
+  }
+  if (!style.tone_first) Tone(p, style.tone.frequency, style.tone.ticks);
+  if (style.then == NoticeStyle::Then::kPause) TimedPause(p);
+  if (style.then == NoticeStyle::Then::kPressAnyKey) PressAnyKey(p);
+  if (style.erase > 0) PrintLineAt(p, row, col, std::string(style.erase, ' '));
+}
+
+void BeepNotice(Program& p, int row) {
+  Notice(p, row, 28, "Filename Cannot be Used",
+         {.tone = {3000, 1}, .line_end = false, .erase = 24});
 }
 
 void RunCommandShell(Program& p) {
@@ -161,8 +171,8 @@ double NumericEntry(Program& p, std::string_view prompt) {
   }
 }
 
-std::string QuotedEntry(Program& p, int row, int col) {
-  std::size_t limit = p.EntryLimit < 1 ? 99 : static_cast<std::size_t>(p.EntryLimit);
+std::string QuotedEntry(Program& p, int row, int col, int limit_in) {
+  const std::size_t limit = limit_in < 1 ? 99 : static_cast<std::size_t>(limit_in);
   std::string text;
   CursorOff(p);
   Locate(p, row, col);
@@ -200,7 +210,6 @@ std::string QuotedEntry(Program& p, int row, int col) {
       break;
     }
   }
-  p.EntryLimit = 0;
   CursorOn(p);
   return text;
 }

@@ -49,8 +49,32 @@ void TimedPause(Program& p);
 void Tone(Program& p, int frequency, int ticks);
 // 3000 Hz for 2 ticks.
 void ErrorBeep(Program& p);
-// "Filename Cannot be Used" at (notice row, 28), a tone, the pause, then blanked again.
-void BeepNotice(Program& p);
+
+// A tone: a frequency in hertz for a number of clock ticks (1/18.2 s).
+struct ToneSpec {
+  int frequency;
+  int ticks;
+};
+inline constexpr ToneSpec kErrorBeepTone{3000, 2};
+
+// How a notice is shown; the default is the usual one: the text and a line end, the
+// ErrorBeep, the timed pause.
+struct NoticeStyle {
+  enum class Then { kPause, kPressAnyKey, kNothing };
+  ToneSpec tone = kErrorBeepTone;
+  bool tone_first = false;   // the tone sounds before the text is shown
+  bool clear_first = false;  // the screen is cleared before the text
+  bool line_end = true;      // the text ends its screen line
+  Then then = Then::kPause;
+  int erase = 0;  // after the pause, this many spaces (and a line end) over the text's place
+};
+
+// The one notice of the program: a message at (row, col) with its tone and pause, as `style`
+// says. The error trap's messages and the operations' refusals are all shown with it.
+void Notice(Program& p, int row, int col, std::string_view text, const NoticeStyle& style = {});
+
+// "Filename Cannot be Used" at (row, 28), 3000 Hz for 1 tick, the pause, then blanked again.
+void BeepNotice(Program& p, int row = 23);
 
 // The hidden Alt+S of both menus: a cleared screen that says how to come back, then the
 // user's command interpreter until it ends.
@@ -62,8 +86,8 @@ std::string LineEntry(Program& p);
 // Prints the prompt at the cursor and reads a number; a reply that is not a number gets
 // "Redo from start" on the next row and the prompt again below it. An empty reply is 0.
 double NumericEntry(Program& p, std::string_view prompt);
-// The quoted entry at (row, col), at most EntryLimit characters (99 when 0); clears
-// EntryLimit. Empty when the user pressed Enter on an empty field or Esc.
-std::string QuotedEntry(Program& p, int row, int col);
+// The quoted entry at (row, col), at most `limit` characters. Empty when the user pressed
+// Enter on an empty field or Esc.
+std::string QuotedEntry(Program& p, int row, int col, int limit = 99);
 
 }  // namespace feldor

@@ -136,24 +136,26 @@ TEST(PressAnyKey, ShowsItsTextAndWaitsForAKeyWithTheCursorOn) {
 
 // --- BeepNotice ----------------------------------------------------------------------------
 
-TEST(BeepNotice, ShowsOnItsRowSoundsWaitsBlanksAndResetsTheRow) {
+TEST(BeepNotice, ShowsOnItsRowSoundsWaitsAndBlanks) {
   struct Case {
-    int notice_row;
+    int row;  // 0: the default row
     int shown_on;
   };
   for (const Case& c : {Case{0, 23}, Case{20, 20}}) {
     ScriptHarness h("", {.pause_snaps = true});
     Program& p = h.program();
     Fill(p, '.');
-    p.notice_row = c.notice_row;
-    BeepNotice(p);
+    if (c.row == 0) {
+      BeepNotice(p);
+    } else {
+      BeepNotice(p, c.row);
+    }
     auto snaps = h.Snapshots();
     ASSERT_EQ(snaps.size(), 1u);  // the pause
     EXPECT_EQ(snaps[0].Text(c.shown_on, 28, 23), "Filename Cannot be Used");
     EXPECT_EQ(snaps[0].tones, "3000/1");
     // Afterwards 24 blanks stand where the notice stood.
     EXPECT_EQ(h.Text(c.shown_on, 27, 26), "." + std::string(24, ' ') + ".");
-    EXPECT_EQ(p.notice_row, 0);
   }
 }
 
@@ -176,13 +178,11 @@ TEST_P(QuotedEntryTest, TypedTextAndScreen) {
   const QuotedCase& c = GetParam();
   ScriptHarness h(c.script);
   Program& p = h.program();
-  p.EntryLimit = c.limit;
   std::string text;
-  ASSERT_TRUE(h.Run([&](Program& prog) { text = QuotedEntry(prog, 10, 20); }));
+  ASSERT_TRUE(h.Run([&](Program& prog) { text = QuotedEntry(prog, 10, 20, c.limit); }));
   EXPECT_EQ(text, c.result);
   EXPECT_EQ(h.Bytes(10, 20, static_cast<int>(c.shown.size())), c.shown) << h.Picture();
   EXPECT_EQ(h.Snap().tones, c.tones);
-  EXPECT_EQ(p.EntryLimit, 0);
   EXPECT_TRUE(h.screen().cursor_visible());
 }
 

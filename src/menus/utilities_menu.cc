@@ -1,37 +1,21 @@
 // The second menu: fifteen file tools, the hidden Alt keys, and the way back to the main menu.
-#include "utilities/utilities_menu.h"
+#include "menus/utilities_menu.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/operations.h"
+#include "menus/menu_keys.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
 namespace {
 
-// The entries of the menu's table.
-enum Choice {
-  kAppend = 1,
-  kRename = 2,
-  kFileSize = 3,
-  kLineLengths = 4,
-  kSearchReplace = 5,
-  kExtract = 6,
-  kFind = 7,
-  kPrint = 8,
-  kView = 9,
-  kAsciiCheckChoice = 10,
-  kFieldSplit = 11,
-  kQuit = 12,
-  kSpace = 13,
-  kDataRange = 14,
-  kEscape = 15,
-  kGlue = 16,
-  kTrim = 17,
-  kRedraw = 18,
-};
+// The menu's own entries; the rest start the places of the place list.
+constexpr int kQuit = 12;
+constexpr int kSpace = 13;
+constexpr int kEscape = 15;
+constexpr int kRedraw = 18;
 
 constexpr std::string_view kEntries[] = {
     "A = Append a file to another file",
@@ -63,24 +47,12 @@ void DrawMenu(Program& p) {
   PrintAt(p, 23, 23, "or [ENTER] for the Previous MENU");
 }
 
-void ShowPrompt(Program& p) {
-  CursorOff(p);
-  PrintAt(p, 23, 7, "Your Choice: ");
-  BlinkingColours(p);
-  PrintLine(p, std::string(1, kArrowUp));
-  NormalColours(p);
-}
-
-// Where a choice leads; none for the keys whose tools this menu does not start yet, which are
+// Where a choice leads; kEnd for the keys whose tools this menu does not start yet, which are
 // ignored like keys outside the table.
-std::optional<Place> PlaceOfChoice(int choice) {
-  switch (choice) {
-    case kAsciiCheckChoice: return Place::kAsciiCheck;
-    case kQuit:
-    case kEscape: return Place::kExitScreen;
-    case kSpace: return Place::kMainMenu;
-    default: return std::nullopt;
-  }
+Place PlaceOfChoice(int choice) {
+  if (choice == kQuit || choice == kEscape) return Place::kExitScreen;
+  if (choice == kSpace) return Place::kMainMenu;
+  return PlaceOfEntry(Menu::kUtilities, choice);
 }
 
 }  // namespace
@@ -98,42 +70,30 @@ const std::string& UtilitiesKeys() {
   return table;
 }
 
-int UtilitiesMenuChoice(const Key& key) {
-  if (key.empty()) return 0;
-  std::size_t at = UtilitiesKeys().find(key);
-  if (at == std::string::npos) return 0;
-  return static_cast<int>((at + 1) / 2);
-}
+int UtilitiesMenuChoice(const Key& key) { return MenuEntry(UtilitiesKeys(), key); }
 
 Place RunUtilitiesMenu(Program& p) {
   for (;;) {
     DrawMenu(p);
     for (;;) {
-      ShowPrompt(p);
+      ChoicePrompt(p, 23, true);
       p.KeyCode = p.console.WaitKey();
       const Key& key = p.KeyCode;
       if (key == keys::Char(keys::kEnter)) return Place::kMainMenu;
-      if (keys::IsExtended(key, keys::kScanAltC)) return Place::kColourSetup;
-      if (keys::IsExtended(key, keys::kScanAltS)) {
-        RunCommandShell(p);
-        break;
-      }
-      if (keys::IsExtended(key, keys::kScanAltZ)) {
-        Cls(p);
-        p.console.WaitKey();
-        break;
-      }
+      Place hidden = RunHiddenKey(p, key, Place::kUtilitiesMenu, false);
+      if (hidden == Place::kUtilitiesMenu) break;
+      if (hidden != Place::kEnd) return hidden;
       int choice = UtilitiesMenuChoice(key);
       if (choice == kRedraw) {
         p.MenuChoice = choice;
         CursorOn(p);
         break;
       }
-      std::optional<Place> place = PlaceOfChoice(choice);
-      if (!place) continue;
+      Place place = PlaceOfChoice(choice);
+      if (place == Place::kEnd) continue;
       p.MenuChoice = choice;
       CursorOn(p);
-      return *place;
+      return place;
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/error_trap.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 // UtilitiesKeys holds two places per entry (upper and lower case, or a key twice), shifted by
 // a leading character 255 so that place p belongs to entry p / 2; a key that is not in the
 // table is entry 0. Keys are taken as read: no upper-casing, no Esc-to-Q. RunUtilitiesMenu
-// (operations.h) draws the menu and dispatches on the choice.
+// (places.h) draws the menu and dispatches on the choice.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "utilities/utilities_menu.h"
+#include "menus/utilities_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/operations.h"
+#include "files/file_system.h"
+#include "shell/places.h"
+#include "shell/program.h"
 
 namespace feldor {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "files/file_type.h"
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

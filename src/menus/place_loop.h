@@ -9,7 +9,4 @@ namespace feldor {
 // the error trap, which names the place to resume at. Returns when ProgramEnd has run.
 void RunProgram(Program& p);
 
-// Runs one place and returns the next one (no failure handling).
-Place RunPlace(Program& p, Place place);
-
 }  // namespace feldor

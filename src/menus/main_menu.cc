@@ -3,8 +3,9 @@
 #include <chrono>
 #include <string_view>
 
+#include "menus/menu_keys.h"
 #include "shell/date_time_line.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -18,17 +19,12 @@ constexpr std::string_view kMainMenuKeys =
     "Dd";
 static_assert(kMainMenuKeys.size() == 33);
 
-// The entry number of a key: its place in the table (counting from 1) divided by 2; a key not
-// in the table gives 0.
-int MainMenuEntry(const Key& key) {
-  if (key.empty()) return 0;
-  std::size_t at = kMainMenuKeys.find(key);
-  if (at == std::string_view::npos) return 0;
-  return static_cast<int>((at + 1) / 2);
-}
-
-// Entries whose operations do not exist yet are ignored like keys outside the table.
-bool EntryIsBuilt(int entry) { return entry != 7 && entry != 8 && entry != 13; }
+// The main menu's own entries; the rest start the places of the place list.
+constexpr int kEnterEntry = 9;
+constexpr int kQuitEntry = 10;
+constexpr int kSpaceEntry = 14;
+constexpr int kEscapeEntry = 15;
+constexpr int kPadEntry = 13;
 
 void DrawPage(Program& p) {
   Cls(p);
@@ -63,11 +59,7 @@ void DrawPage(Program& p) {
 }
 
 void DrawPrompt(Program& p) {
-  CursorOff(p);
-  PrintAt(p, 24, 7, "Your Choice: ");
-  BlinkingColours(p);
-  Print(p, std::string(1, kArrowUp));
-  NormalColours(p);
+  ChoicePrompt(p, 24, false);
   // Where the key loop keeps the cursor while it waits.
   Locate(p, 24, 20);
 }
@@ -81,23 +73,15 @@ Key PollKeyForClock(Program& p) {
   return p.console.WaitKeyUntil(next_second);
 }
 
-void BlankScreen(Program& p) {
-  Colour(p, 0, 0);
-  Cls(p);
-  p.console.WaitKey();
-  ApplyColours(p);
-}
-
-Place Dispatch(Program& p, int entry) {
-  CursorOn(p);
-  if (entry == 16) return Place::kDirectoryListing;
-  if (entry == 10 || entry == 15) return Place::kExitScreen;
-  if (entry == 11) return Place::kBinaryCut;
-  if (entry == 12) return Place::kFeaturesPage;
-  p.PadRecords = false;
-  if (entry == 1) return Place::kHelpPage;
-  if (entry == 9 || entry == 14) return Place::kUtilitiesMenu;
-  return Place::kSourcePrompt;  // entries 2 to 6
+// Where an entry leads, tested in the menu's order; kEnd for an entry that starts nothing
+// (none of the places of the list has it yet).
+Place PlaceOfMainEntry(Program& p, int entry) {
+  if (entry == kQuitEntry || entry == kEscapeEntry) return Place::kExitScreen;
+  if (entry == kEnterEntry || entry == kSpaceEntry) return Place::kUtilitiesMenu;
+  Place place = PlaceOfEntry(Menu::kMain, entry);
+  if (place != Place::kEnd) return place;
+  if (PlaceOfEntry(Menu::kSourceMenu, entry) != Place::kEnd) return Place::kSourcePrompt;
+  return Place::kEnd;
 }
 
 }  // namespace
@@ -107,25 +91,29 @@ Place RunMainMenu(Program& p) {
   DrawPrompt(p);
   for (;;) {
     p.KeyCode = PollKeyForClock(p);
-    if (keys::IsExtended(p.KeyCode, keys::kScanAltC)) return Place::kColourSetup;
+    Place hidden = RunHiddenKey(p, p.KeyCode, Place::kMainMenu, true);
+    if (hidden != Place::kEnd) return hidden;
     Locate(p, 8, 31);
     DateTimeLine(p);
     Locate(p, 24, 20);
     CursorOff(p);
     if (p.KeyCode.empty()) continue;
-    if (keys::IsExtended(p.KeyCode, keys::kScanAltS)) {
-      RunCommandShell(p);
-      return Place::kMainMenu;
+    int entry = MenuEntry(kMainMenuKeys, p.KeyCode);
+    Place place = PlaceOfMainEntry(p, entry);
+    if (place == Place::kEnd) {
+      p.MenuChoice = 0;
+      DrawPrompt(p);
+      continue;
     }
-    if (keys::IsExtended(p.KeyCode, keys::kScanAltZ)) {
-      BlankScreen(p);
-      return Place::kMainMenu;
-    }
-    int entry = MainMenuEntry(p.KeyCode);
-    if (!EntryIsBuilt(entry)) entry = 0;
     p.MenuChoice = entry;
-    if (entry != 0) return Dispatch(p, entry);
-    DrawPrompt(p);
+    CursorOn(p);
+    // The padding flag belongs to P alone; the listing, the quit keys, the binary cut and the
+    // features page leave it as it was.
+    if (place != Place::kDirectoryListing && place != Place::kExitScreen &&
+        place != Place::kBinaryCut && place != Place::kFeaturesPage) {
+      p.PadRecords = entry == kPadEntry;
+    }
+    return place;
   }
 }
 

@@ -1,6 +1,6 @@
 // The help page (H), the features list (F, and after the help page) and the farewell screen
 // (Q or Esc on either menu).
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 #include "shell/start_up.h"
 

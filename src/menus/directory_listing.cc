@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "files/error_numbers.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -54,8 +55,8 @@ std::string ScreenName(const std::string& host) {
   return out;
 }
 
-[[noreturn]] void ListingFails(int negative_errno, const std::string& path) {
-  Fail(Statement::kDirectoryListing, ErrorNumberFromErrno(-negative_errno, path));
+[[noreturn]] void ListingFails(Program& p, int negative_errno, const std::string& path) {
+  Fail(Statement::kDirectoryListing, ErrorNumberForPath(p.fs, -negative_errno, path));
 }
 
 // Finds the names the typed answer asks for; throws the listing's failure when there are none.
@@ -81,7 +82,7 @@ Listing FindNames(Program& p, const std::string& typed) {
   }
   int error = 0;
   std::vector<std::string> all = p.fs.ListDirectory(listing.dir, error);
-  if (error < 0) ListingFails(error, listing.dir);
+  if (error < 0) ListingFails(p, error, listing.dir);
   for (std::string& entry : all) {
     if (fnmatch(pattern.c_str(), entry.c_str(), FNM_PERIOD) == 0) {
       listing.names.push_back(std::move(entry));
@@ -133,7 +134,7 @@ Place RunDirectoryListing(Program& p) {
   Cls(p);
   Listing listing = FindNames(p, answer);
   std::int64_t free_bytes = p.fs.FreeSpace(listing.dir);
-  if (free_bytes < 0) ListingFails(static_cast<int>(free_bytes), listing.dir);
+  if (free_bytes < 0) ListingFails(p, static_cast<int>(free_bytes), listing.dir);
   std::string header = ScreenName(DirectoryShown(listing.dir));
   std::vector<std::string> rows = NameRows(p, listing);
   constexpr std::size_t kPageRows = kLastNameRow - kFirstNameRow + 1;

@@ -1,7 +1,7 @@
 // The colour set-up screen (Alt+C on either menu): F and B step the foreground and background
 // colours round, K goes back to the menu it came from.
 #include "shell/numbers.h"
-#include "shell/operations.h"
+#include "shell/places.h"
 #include "shell/routines.h"
 
 namespace feldor {

@@ -1,0 +1,9 @@
+// Not in the program yet: no menu key leads here, and the error trap's resume points that name
+// it come back to the menu.
+#include "shell/program.h"
+
+namespace feldor {
+
+Place RunViewFile(Program&) { return Place::kUtilitiesMenu; }
+
+}  // namespace feldor
