@@ -13,6 +13,7 @@
 #include "cutting/byte_size_editor.h"
 #include "cutting/cluster_copy.h"
 #include "files/file_system.h"
+#include "files/output_namer.h"
 #include "files/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"

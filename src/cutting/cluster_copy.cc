@@ -9,6 +9,7 @@
 #include <new>
 
 #include "files/error_numbers.h"
+#include "files/output_namer.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 
@@ -52,8 +53,6 @@ std::int64_t MeasureSource(FileSystem& fs, const std::string& source_name, State
   if (n < 0) FailErrno(statement, static_cast<int>(n));
   return size;
 }
-
-std::string NumberedName(const std::string& stem, int i) { return stem + std::to_string(i); }
 
 namespace {
 

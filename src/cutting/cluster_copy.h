@@ -46,9 +46,6 @@ ClusterLayout LayoutFromLengths(std::int64_t source_size, int cluster_size,
 // cannot be opened or read throws Failure(statement).
 std::int64_t MeasureSource(FileSystem& fs, const std::string& source_name, Statement statement);
 
-// File i's name: the stem (which ends in ".") and i in decimal.
-std::string NumberedName(const std::string& stem, int i);
-
 // Copies the source (a typed name) into stem+1 ... stem+n as the layout says. `created(i)`
 // runs right after file i is created, before its bytes are copied.
 void CopyClusters(FileSystem& fs, const std::string& source_name, const ClusterLayout& layout,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cutting/cutting_loop.h"
+#include "files/output_namer.h"
 #include "files/text_file.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -58,7 +59,7 @@ Place DifferentLineCounts(Program& p) {
   // that grew since it was counted goes round again, appending, and loses nothing.
   while (!source.AtEnd()) {
     for (int i = 1; i <= files && !source.AtEnd(); ++i) {
-      TextWriter piece(p.fs, PieceName(p.OutputBase, i), TextWriter::Mode::kAppend,
+      TextWriter piece(p.fs, NumberedName(p.OutputBase, i), TextWriter::Mode::kAppend,
                        Statement::kCutOpenPiece, Statement::kCutWritePiece,
                        Statement::kCutClosePiece);
       PrintAt(p, i + 4, 66, std::string(1, kCheckMark));

@@ -7,10 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "files/output_namer.h"
 #include "files/text_file.h"
 #include "shell/numbers.h"
 #include "shell/routines.h"
@@ -40,64 +37,8 @@ PieceRule PieceRule::Phrase(std::string phrase, bool keep_matching_line) {
   return rule;
 }
 
-std::string PieceName(const std::string& output_base, std::int64_t number) {
-  return output_base + std::to_string(number);
-}
-
 void ShowSourceSize(Program& p, int row) {
   PrintLineAt(p, row, 12, p.SourceName + " is " + PrintedWhole(p.SourceSize) + "bytes.");
-}
-
-PhraseFinder::PhraseFinder(std::string_view phrase) : phrase_(phrase) {
-  // The anchors avoid spaces where they can: spaces are the commonest byte of text.
-  const std::size_t a = phrase.find_first_not_of(' ');
-  const std::size_t b = phrase.find_last_not_of(' ');
-  if (a != std::string_view::npos && a != b) {
-    a_ = a;
-    b_ = b;
-  } else if (!phrase.empty()) {
-    a_ = 0;
-    b_ = phrase.size() - 1;
-  }
-}
-
-bool PhraseFinder::In(std::string_view text) const {
-  const std::size_t m = phrase_.size();
-  if (m == 0) return true;
-  if (text.size() < m) return false;
-  const char* s = text.data();
-  if (m == 1) return std::memchr(s, phrase_[0], text.size()) != nullptr;
-  const std::size_t places = text.size() - m + 1;  // the phrase can start at 0 .. places - 1
-#if defined(__SSE2__)
-  if (places >= 16) {
-    const __m128i first = _mm_set1_epi8(phrase_[a_]);
-    const __m128i second = _mm_set1_epi8(phrase_[b_]);
-    // The last block may overlap the one before it: testing a place twice does no harm.
-    const std::size_t last_block = places - 16;
-    for (std::size_t i = 0;; i = std::min(i + 16, last_block)) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + a_));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + b_));
-      auto mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, first), _mm_cmpeq_epi8(y, second))));
-      while (mask != 0) {
-        if (At(s + i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-        mask &= mask - 1;
-      }
-      if (i == last_block) return false;
-    }
-  }
-#endif
-  for (std::size_t i = 0; i < places; ++i) {
-    if (s[i + a_] == phrase_[a_] && At(s + i)) return true;
-  }
-  return false;
-}
-
-bool PhraseFinder::At(const char* p) const {
-  for (std::size_t j = 0; j < phrase_.size(); ++j) {
-    if (p[j] != phrase_[j]) return false;
-  }
-  return true;
 }
 
 namespace {
@@ -221,7 +162,7 @@ void CuttingLoop(Program& p, Rule rule, std::size_t reader_buffer) {
   TextLine pending;
   bool has_pending = false;
   for (std::int64_t piece_number = 1;; ++piece_number) {
-    TextWriter piece(p.fs, PieceName(p.OutputBase, piece_number), TextWriter::Mode::kAppend,
+    TextWriter piece(p.fs, NumberedName(p.OutputBase, piece_number), TextWriter::Mode::kAppend,
                      Statement::kCutOpenPiece, Statement::kCutWritePiece,
                      Statement::kCutClosePiece, rule.WriterBuffer());
     rule.StartPiece();

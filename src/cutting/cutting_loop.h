@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/phrase_finder.h"
 #include "files/text_file.h"
 #include "shell/program.h"
 
@@ -47,26 +48,6 @@ struct PieceRule {
   static PieceRule Lines(double lines_per_piece);
   static PieceRule Phrase(std::string phrase, bool keep_matching_line);
 };
-
-// Looks for a phrase in many texts: true when the phrase occurs anywhere in the text, exactly
-// and case-sensitive (the empty phrase occurs everywhere). Sixteen places are tested at once
-// for two anchor bytes of the phrase, and only where both agree is it compared in full: the
-// phrase rule runs on every line of files of many gigabytes. The phrase must outlive it.
-class PhraseFinder {
- public:
-  explicit PhraseFinder(std::string_view phrase);
-  bool In(std::string_view text) const;
-
- private:
-  bool At(const char* p) const;
-
-  std::string_view phrase_;
-  std::size_t a_ = 0;  // the anchors' places in the phrase
-  std::size_t b_ = 0;
-};
-
-// The name of piece `number`: OutputBase followed by the decimal digits of the number.
-std::string PieceName(const std::string& output_base, std::int64_t number);
 
 // Cuts SourceName into the pieces OutputBase + k by `rule`; returns when the source is used up.
 // The source is read through a buffer of `reader_buffer` bytes (tests make it small).

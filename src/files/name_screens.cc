@@ -11,7 +11,11 @@
 namespace feldor {
 
 std::string AskName(Program& p, const NameBox& box) {
-  FrameBox(p, box.top, box.width, box.height, box.style);
+  if (box.left == 0) {
+    FrameBox(p, box.top, box.width, box.height, box.style);
+  } else {
+    FrameBoxAt(p, box.top, box.width, box.height, box.style, box.left);
+  }
   if (!box.note.empty()) PrintLineAt(p, box.prompt_row - 1, box.prompt_col, box.note);
   PrintAt(p, box.prompt_row, box.prompt_col, box.prompt);
   if (box.entry == NameBox::Entry::kQuoted) {

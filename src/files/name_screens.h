@@ -24,6 +24,7 @@ struct NameBox {
   int height = 1;
   int style = 1;  // 1 single line, 2 double line
   int width = 60;
+  int left = 0;  // the left corner's column; 0 centres the box
   int prompt_row = 0;
   int prompt_col = 12;
   std::string_view prompt;

@@ -41,4 +41,8 @@ OutputNames OutputNamer(std::string_view source_name) {
   return n;
 }
 
+std::string NumberedName(std::string_view base, std::int64_t k) {
+  return std::string(base) + std::to_string(k);
+}
+
 }  // namespace feldor

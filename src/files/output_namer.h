@@ -9,6 +9,7 @@
 // gets one appended. It is a pure function: any caller may use it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ struct OutputNames {
 };
 
 OutputNames OutputNamer(std::string_view source_name);
+
+// Numbered output file k: the base (which ends in "." or a dashed name) followed by the
+// decimal digits of k. Text pieces, binary pieces and every numbered output are named so.
+std::string NumberedName(std::string_view base, std::int64_t k);
 
 }  // namespace feldor

@@ -1,0 +1,93 @@
+// The shared passes over the lines of text files, for every operation that reads lines and
+// writes what it makes of them.
+//
+// LinePass opens a source (TextReader) and an output (TextWriter), hands each line in turn to
+// a transform, and closes both; ReadPass does the same with no output (statistics, find,
+// print); StepPass reads two sources in step (glue). The transform is a template parameter, so
+// each pass is compiled once per transform, as the cutting loop is once per piece rule, and
+// the steady state allocates nothing. A transform gets the reader (for the whole of a long
+// line: LineBytes, CopyLine and the like), the line and the writer, writes what it makes and
+// returns whether the pass goes on; returning false stops it before the next line is read.
+//
+// Failures (opening, reading, writing, closing) are thrown as Failure with the statements the
+// specs name, for the error trap; every byte written before a failure stays in the output,
+// and the files are closed as the failure leaves. The source is opened before the output.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "files/file_system.h"
+#include "files/text_file.h"
+#include "shell/failure.h"
+
+namespace feldor {
+
+// A source of a pass: a typed name, the statements of its open and its reads, the reader's
+// buffer (tests make it small).
+struct PassSource {
+  std::string name;
+  Statement open;
+  Statement read;
+  std::size_t buffer = TextReader::kDefaultBuffer;
+};
+
+// An output of a pass: a typed name, how it is opened, the statements of its open, writes and
+// close, the writer's buffer.
+struct PassOutput {
+  std::string name;
+  TextWriter::Mode mode = TextWriter::Mode::kAppend;
+  Statement open;
+  Statement write;
+  Statement close;
+  std::size_t buffer = TextWriter::kDefaultBuffer;
+};
+
+// transform(TextReader& in, const TextLine& line, TextWriter& out) -> bool
+template <class Transform>
+void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output,
+              Transform&& transform) {
+  TextReader in(fs, source.name, source.open, source.read, source.buffer);
+  TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
+                 output.buffer);
+  while (!in.AtEnd()) {
+    const TextLine line = in.NextLine();
+    if (!transform(in, line, out)) break;
+  }
+  out.Close();
+  in.Close();
+}
+
+// visit(TextReader& in, const TextLine& line) -> bool
+template <class Visit>
+void ReadPass(FileSystem& fs, const PassSource& source, Visit&& visit) {
+  TextReader in(fs, source.name, source.open, source.read, source.buffer);
+  while (!in.AtEnd()) {
+    const TextLine line = in.NextLine();
+    if (!visit(in, line)) break;
+  }
+  in.Close();
+}
+
+// Reads the two sources in step, a line of each at a time, for as long as both have lines:
+// transform(TextReader& left_in, const TextLine& left, TextReader& right_in,
+//           const TextLine& right, TextWriter& out) -> bool
+template <class Transform>
+void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
+              const PassOutput& output, Transform&& transform) {
+  TextReader left(fs, left_source.name, left_source.open, left_source.read, left_source.buffer);
+  TextReader right(fs, right_source.name, right_source.open, right_source.read,
+                   right_source.buffer);
+  TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
+                 output.buffer);
+  while (!left.AtEnd() && !right.AtEnd()) {
+    const TextLine left_line = left.NextLine();
+    const TextLine right_line = right.NextLine();
+    if (!transform(left, left_line, right, right_line, out)) break;
+  }
+  out.Close();
+  left.Close();
+  right.Close();
+}
+
+}  // namespace feldor
