@@ -78,15 +78,14 @@ std::string AskSaveName(Program& p) {
     FrameBox(p, 6, 60, 1, 1);
     PrintLineAt(p, 4, 22, "I = Inspect and save what you want to");
     ShowSourceSize(p, 7);
-    FrameBox(p, 11, 60, 2, 1);
-    PrintLineAt(p, 12, 12, "When you save individual lines from the above file, ");
-    PrintAt(p, 13, 12, "they should be known as what filename? ");
-    std::string name = LineEntry(p);
+    std::string name =
+        AskName(p, {.top = 11,
+                    .height = 2,
+                    .prompt_row = 13,
+                    .prompt = "they should be known as what filename? ",
+                    .note = "When you save individual lines from the above file, "});
     if (name.empty() || name == p.SourceName) return {};
-    if (!ExistenceProbe(p, Statement::kInspectProbe, name)) return name;
-    PrintLineAt(p, 20, 35, "FILE EXISTS");
-    Tone(p, 3000, 2);
-    TimedPause(p);
+    if (!NameIsTaken(p, Statement::kInspectProbe, name, {20, 35, "FILE EXISTS"})) return name;
   }
 }
 
