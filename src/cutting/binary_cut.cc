@@ -14,6 +14,7 @@
 #include "cutting/cluster_copy.h"
 #include "files/file_system.h"
 #include "files/output_namer.h"
+#include "files/typed_files.h"
 #include "files/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -123,7 +124,7 @@ bool AnyOutputExists(Program& p, const std::string& stem, int files) {
     const std::string name = NumberedName(stem, i);
     if (ExistenceProbe(p, Statement::kBinaryProbe, name)) return true;
     // A file that cannot be opened for reading is there all the same.
-    if (p.fs.IsDirectory(HostName(name)) != -ENOENT) return true;
+    if (TypedNameExists(p.fs, name)) return true;
   }
   return false;
 }

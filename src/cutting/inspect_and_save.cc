@@ -12,6 +12,7 @@
 #include "files/error_numbers.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
+#include "files/typed_files.h"
 #include "files/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
@@ -268,15 +269,11 @@ class Inspector {
 // A save file that holds fewer than 2 bytes got nothing from this run: it goes again. When
 // `quietly`, a failure is already on its way and this one is not reported.
 void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
-  std::string host = HostName(name);
   // The file is opened for writing only, to learn its size without reading it.
-  int fd = p.fs.Open(host, O_WRONLY);
-  if (fd < 0) return;
-  std::int64_t size = p.fs.Size(fd);
-  p.fs.Close(fd);
+  std::int64_t size = TypedFileSizeForWriting(p.fs, name);
   if (size < 0 || size >= 2) return;
-  int rc = p.fs.Remove(host);
-  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, host);
+  int rc = RemoveTyped(p.fs, name);
+  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, HostName(name));
 }
 
 }  // namespace

@@ -72,13 +72,13 @@ constexpr Place PlaceOfEntry(Menu menu, int entry) {
     int entry;
     int entry2;
   };
-  constexpr Row kRows[] = {
+  constexpr Row kPlaceRows[] = {
 #define FELDOR_PLACE_ROW(name, m, e, e2) {Place::k##name, Menu::m, e, e2},
       FELDOR_PLACES(FELDOR_PLACE_ROW)
 #undef FELDOR_PLACE_ROW
   };
   if (entry == 0) return Place::kEnd;
-  for (const Row& row : kRows) {
+  for (const Row& row : kPlaceRows) {
     if (row.menu == menu && (row.entry == entry || row.entry2 == entry)) return row.place;
   }
   return Place::kEnd;
