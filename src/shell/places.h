@@ -38,8 +38,8 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(BinaryCut, kMain, 11, 0)                  \
   X(Merge, kNoMenu, 0, 0)                     \
   X(VerticalCut, kNoMenu, 0, 0)               \
-  X(Append, kNoMenu, 0, 0)                    \
-  X(Rename, kNoMenu, 0, 0)                    \
+  X(Append, kUtilities, 1, 0)                 \
+  X(Rename, kUtilities, 2, 0)                 \
   X(LineLengthTest, kNoMenu, 0, 0)            \
   X(SearchReplace, kNoMenu, 0, 0)             \
   X(ExtractLines, kNoMenu, 0, 0)              \
