@@ -14,6 +14,7 @@
 #include "cutting/cluster_copy.h"
 #include "files/file_system.h"
 #include "files/output_namer.h"
+#include "files/typed_files.h"
 #include "files/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -64,10 +65,8 @@ Key MethodScreen(Program& p) {
 // Method L: the source, the cluster size and up to 19 lengths.
 std::optional<ClusterLayout> LengthsMethod(Program& p, std::string& source_name) {
   Cls(p);
-  FrameBox(p, 8, 60, 1, 1);
   PrintLineAt(p, 6, 18, "This is the Source File that you want to Cut up....");
-  PrintAt(p, 9, 12, "Enter Filename : ");
-  source_name = LineEntry(p);
+  source_name = AskName(p, {.top = 8, .prompt_row = 9, .prompt = "Enter Filename : "});
   if (source_name.empty()) return std::nullopt;
   Cls(p);
   const std::int64_t size = MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceLengths);
@@ -111,9 +110,7 @@ std::optional<ClusterLayout> LengthsMethod(Program& p, std::string& source_name)
       break;
     }
     if (i + 1 == kBinaryMaxFiles) {
-      PrintLineAt(p, 24, 1, "The 20th file will contain the rest.");
-      ErrorBeep(p);
-      TimedPause(p);
+      Notice(p, 24, 1, "The 20th file will contain the rest.");
       files = kBinaryMaxFiles;
       break;
     }
@@ -127,7 +124,7 @@ bool AnyOutputExists(Program& p, const std::string& stem, int files) {
     const std::string name = NumberedName(stem, i);
     if (ExistenceProbe(p, Statement::kBinaryProbe, name)) return true;
     // A file that cannot be opened for reading is there all the same.
-    if (p.fs.IsDirectory(HostName(name)) != -ENOENT) return true;
+    if (TypedNameExists(p.fs, name)) return true;
   }
   return false;
 }
@@ -137,20 +134,18 @@ Place OutputNamesAndCopy(Program& p, const std::string& source_name, const Clust
   std::string stem;
   for (;;) {
     Cls(p);
-    FrameBox(p, 10, 60, 1, 2);
     PrintLineAt(p, 7, 30, "Do not use any extension.");
     PrintLineAt(p, 8, 18,
                 "Numbers, 1 -" + PrintedWhole(layout.files) + ", will automatically be assigned.");
-    PrintAt(p, 11, 12, "Enter Output Filename: ");
-    std::string reply = LineEntry(p);
+    std::string reply = AskName(
+        p, {.top = 10, .style = 2, .prompt_row = 11, .prompt = "Enter Output Filename: "});
     if (reply.empty()) return Place::kMainMenu;
     std::size_t dot = reply.find('.');
     stem = dot == std::string::npos ? reply + "." : reply.substr(0, dot + 1);
     // Every name is checked before the first is made, so no existing file is ever touched.
     if (!AnyOutputExists(p, stem, layout.files)) break;
-    PrintLineAt(p, 15, 12, "That FILESPEC cannot be used because it already exists");
-    Tone(p, 2000, 2);
-    TimedPause(p);
+    Notice(p, 15, 12, "That FILESPEC cannot be used because it already exists",
+           {.tone = {2000, 2}});
   }
 
   PrintAt(p, 14, 2, "Creating File #");

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "files/name_screens.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/routines.h"
@@ -94,11 +95,8 @@ ClusterLayout LayoutFromRatio(std::int64_t source_size, int cluster_size,
 
 std::optional<ClusterLayout> RatioMethod(Program& p, std::string& source_name) {
   Cls(p);
-  FrameBox(p, 8, 60, 1, 1);
   PrintLineAt(p, 6, 18, "This is the File that you want to Cut up....");
-  CursorOn(p);
-  PrintAt(p, 9, 12, "Enter Filename : ");
-  source_name = LineEntry(p);
+  source_name = AskName(p, {.top = 8, .prompt_row = 9, .prompt = "Enter Filename : "});
   // An empty name is not answered apart: it cannot be found like any missing file.
   const std::int64_t size = MeasureSource(p.fs, source_name, Statement::kBinaryOpenSourceRatio);
   FrameBox(p, 12, 60, 1, 1);
@@ -110,9 +108,7 @@ std::optional<ClusterLayout> RatioMethod(Program& p, std::string& source_name) {
   if (ratio.byte_exact) p.ClusterSize = 1;
   if (ratio.verdict == ParsedRatio::Verdict::kTooShort) return std::nullopt;
   if (ratio.verdict == ParsedRatio::Verdict::kRefused) {
-    PrintLineAt(p, 19, 30, "SYNTAX is not POSSIBLE, SORRY !");
-    ErrorBeep(p);
-    TimedPause(p);
+    Notice(p, 19, 30, "SYNTAX is not POSSIBLE, SORRY !");
     return std::nullopt;
   }
   p.ClusterSize = RatioClusterSize(size, ratio.total, p.ClusterSize);

@@ -12,6 +12,7 @@
 #include "files/error_numbers.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
+#include "files/typed_files.h"
 #include "files/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
@@ -78,15 +79,14 @@ std::string AskSaveName(Program& p) {
     FrameBox(p, 6, 60, 1, 1);
     PrintLineAt(p, 4, 22, "I = Inspect and save what you want to");
     ShowSourceSize(p, 7);
-    FrameBox(p, 11, 60, 2, 1);
-    PrintLineAt(p, 12, 12, "When you save individual lines from the above file, ");
-    PrintAt(p, 13, 12, "they should be known as what filename? ");
-    std::string name = LineEntry(p);
+    std::string name =
+        AskName(p, {.top = 11,
+                    .height = 2,
+                    .prompt_row = 13,
+                    .prompt = "they should be known as what filename? ",
+                    .note = "When you save individual lines from the above file, "});
     if (name.empty() || name == p.SourceName) return {};
-    if (!ExistenceProbe(p, Statement::kInspectProbe, name)) return name;
-    PrintLineAt(p, 20, 35, "FILE EXISTS");
-    Tone(p, 3000, 2);
-    TimedPause(p);
+    if (!NameIsTaken(p, Statement::kInspectProbe, name, {20, 35, "FILE EXISTS"})) return name;
   }
 }
 
@@ -269,15 +269,11 @@ class Inspector {
 // A save file that holds fewer than 2 bytes got nothing from this run: it goes again. When
 // `quietly`, a failure is already on its way and this one is not reported.
 void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
-  std::string host = HostName(name);
   // The file is opened for writing only, to learn its size without reading it.
-  int fd = p.fs.Open(host, O_WRONLY);
-  if (fd < 0) return;
-  std::int64_t size = p.fs.Size(fd);
-  p.fs.Close(fd);
+  std::int64_t size = TypedFileSizeForWriting(p.fs, name);
   if (size < 0 || size >= 2) return;
-  int rc = p.fs.Remove(host);
-  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, host);
+  int rc = RemoveTyped(p.fs, name);
+  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, HostName(name));
 }
 
 }  // namespace

@@ -35,18 +35,15 @@ void DestinationPrompt(Program& p) {
         p.OutputBase = answer + p.DashName;
         break;
       }
-      PrintLineAt(p, 22, 25,
-                  "Drive/Path must end with " + quote + ":" + quote + " or " + quote + "\\" +
-                      quote);
-      ErrorBeep(p);
+      Notice(p, 22, 25,
+             "Drive/Path must end with " + quote + ":" + quote + " or " + quote + "\\" + quote,
+             {.then = NoticeStyle::Then::kNothing});
       PrintAt(p, 17, 48, std::string(answer.size(), ' '));
     }
     std::string first_piece = p.OutputBase + "1";
     if (!ExistenceProbe(p, Statement::kDestinationProbe, first_piece)) return;
-    ErrorBeep(p);
-    PrintLineAt(p, 22, 10,
-                quote + first_piece + quote + " already exists.  Use another name, please...");
-    TimedPause(p);
+    Notice(p, 22, 10, quote + first_piece + quote + " already exists.  Use another name, please...",
+           {.tone_first = true});
     Cls(p);
   }
 }

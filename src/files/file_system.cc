@@ -53,6 +53,21 @@ class PosixFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) < 0 ? -errno : 0;
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -errno;
+    // The file system cannot rename without replacing: a link fails on a taken name just as
+    // surely, and the old name goes only once the new one stands.
+    if (::link(from.c_str(), to.c_str()) < 0) return -errno;
+    if (::unlink(from.c_str()) < 0) {
+      const int err = errno;
+      ::unlink(to.c_str());
+      return -err;
+    }
+    return 0;
+  }
   int Remove(const std::string& path) override {
     return ::unlink(path.c_str()) < 0 ? -errno : 0;
   }

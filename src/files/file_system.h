@@ -61,6 +61,12 @@ class FileSystem {
   // The type bits of an open file's mode (st_mode & S_IFMT from fstat(2): S_IFREG, S_IFDIR,
   // S_IFIFO, ...), or -errno.
   virtual int FileType(int /*fd*/) { return -ENOSYS; }
+  // Renames, never over an existing name: -EEXIST when `to` is taken, with no window between
+  // the test and the rename (renameat2 with RENAME_NOREPLACE, or a hard link and the unlink of
+  // the old name where the file system lacks it). 0 or -errno.
+  virtual int RenameNoReplace(const std::string& /*from*/, const std::string& /*to*/) {
+    return -ENOSYS;
+  }
   // Sets or clears O_NONBLOCK on an open file (fcntl(2)); 0 or -errno.
   virtual int SetNonBlocking(int /*fd*/, bool /*on*/) { return -ENOSYS; }
 };

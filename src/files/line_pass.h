@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "files/file_system.h"
@@ -89,5 +90,10 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
   left.Close();
   right.Close();
 }
+
+// Copies every line left in `in` to `out`, each followed by its line end, taking runs of plain
+// lines as single blocks (TextReader::TakePlainLines); returns the number of lines copied. For
+// the operations that copy whole files or their tails unchanged.
+std::int64_t CopyRemainingLines(TextReader& in, TextWriter& out);
 
 }  // namespace feldor

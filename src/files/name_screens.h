@@ -27,9 +27,9 @@ struct NameBox {
   int left = 0;  // the left corner's column; 0 centres the box
   int prompt_row = 0;
   int prompt_col = 12;
-  std::string_view prompt;
+  std::string_view prompt{};
   // A line of text shown inside the box with a line end, on the row above the prompt.
-  std::string_view note;
+  std::string_view note{};
   Entry entry = Entry::kLine;
   int limit = 99;  // the quoted entry's limit; its field starts right after the prompt
 };
@@ -50,7 +50,7 @@ void BlankField(Program& p, const Field& field);
 struct NoticeAt {
   int row = 0;
   int col = 0;
-  std::string_view text;
+  std::string_view text{};
   NoticeStyle style{};
 };
 

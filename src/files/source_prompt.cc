@@ -7,6 +7,7 @@
 #include "files/destination_prompt.h"
 #include "files/file_system.h"
 #include "files/file_type.h"
+#include "files/name_screens.h"
 #include "files/output_namer.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
@@ -56,15 +57,9 @@ Place PlaceOfChoice(int choice) {
 Place RunSourcePrompt(Program& p) {
   for (;;) {
     Cls(p);
-    FrameBox(p, 12, 60, 1, 1);
-    CursorOn(p);
-    PrintAt(p, 13, 12, "Enter Source filename : ");
-    p.SourceName = LineEntry(p);
+    p.SourceName = AskName(p, {.top = 12, .prompt_row = 13, .prompt = "Enter Source filename : "});
     if (p.SourceName.empty()) return Place::kMainMenu;
-    if (QuietFileTypeTest(p, p.SourceName) != FileKind::kBinary) break;
-    ErrorBeep(p);
-    PrintLineAt(p, 16, 25, "CANNOT WORK WITH a BINARY FILE...");
-    TimedPause(p);
+    if (!RefuseBinary(p, p.SourceName, 16)) break;
   }
 
   {

@@ -75,7 +75,7 @@ Key PollKeyForClock(Program& p) {
 
 // Where an entry leads, tested in the menu's order; kEnd for an entry that starts nothing
 // (none of the places of the list has it yet).
-Place PlaceOfMainEntry(Program& p, int entry) {
+Place PlaceOfMainEntry(int entry) {
   if (entry == kQuitEntry || entry == kEscapeEntry) return Place::kExitScreen;
   if (entry == kEnterEntry || entry == kSpaceEntry) return Place::kUtilitiesMenu;
   Place place = PlaceOfEntry(Menu::kMain, entry);
@@ -99,7 +99,7 @@ Place RunMainMenu(Program& p) {
     CursorOff(p);
     if (p.KeyCode.empty()) continue;
     int entry = MenuEntry(kMainMenuKeys, p.KeyCode);
-    Place place = PlaceOfMainEntry(p, entry);
+    Place place = PlaceOfMainEntry(entry);
     if (place == Place::kEnd) {
       p.MenuChoice = 0;
       DrawPrompt(p);

@@ -77,6 +77,9 @@ enum class Statement : int {
   kAppendOpenFirst = 690,
   kAppendOpenSecond = 691,
   kAppendProbe = 692,
+  kAppendRead = 693,   // reading a line of either file, or the first file's last byte
+  kAppendWrite = 694,  // writing to the new file or after the first file's end
+  kAppendClose = 695,
 };
 
 // Error numbers the program's rules test, and a few others it raises itself.

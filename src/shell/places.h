@@ -38,8 +38,8 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(BinaryCut, kMain, 11, 0)                  \
   X(Merge, kNoMenu, 0, 0)                     \
   X(VerticalCut, kNoMenu, 0, 0)               \
-  X(Append, kNoMenu, 0, 0)                    \
-  X(Rename, kNoMenu, 0, 0)                    \
+  X(Append, kUtilities, 1, 0)                 \
+  X(Rename, kUtilities, 2, 0)                 \
   X(LineLengthTest, kNoMenu, 0, 0)            \
   X(SearchReplace, kNoMenu, 0, 0)             \
   X(ExtractLines, kNoMenu, 0, 0)              \
@@ -72,13 +72,13 @@ constexpr Place PlaceOfEntry(Menu menu, int entry) {
     int entry;
     int entry2;
   };
-  constexpr Row kRows[] = {
+  constexpr Row kPlaceRows[] = {
 #define FELDOR_PLACE_ROW(name, m, e, e2) {Place::k##name, Menu::m, e, e2},
       FELDOR_PLACES(FELDOR_PLACE_ROW)
 #undef FELDOR_PLACE_ROW
   };
   if (entry == 0) return Place::kEnd;
-  for (const Row& row : kRows) {
+  for (const Row& row : kPlaceRows) {
     if (row.menu == menu && (row.entry == entry || row.entry2 == entry)) return row.place;
   }
   return Place::kEnd;

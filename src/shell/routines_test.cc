@@ -177,7 +177,6 @@ class QuotedEntryTest : public ::testing::TestWithParam<QuotedCase> {};
 TEST_P(QuotedEntryTest, TypedTextAndScreen) {
   const QuotedCase& c = GetParam();
   ScriptHarness h(c.script);
-  Program& p = h.program();
   std::string text;
   ASSERT_TRUE(h.Run([&](Program& prog) { text = QuotedEntry(prog, 10, 20, c.limit); }));
   EXPECT_EQ(text, c.result);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/file_type.h"
+#include "files/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
@@ -11,11 +12,8 @@ namespace feldor {
 
 Place RunAsciiCheck(Program& p) {
   Cls(p);
-  FrameBox(p, 11, 60, 1, 1);
   PrintLineAt(p, 9, 28, "ASCII or BINARY file Check");
-  CursorOn(p);
-  PrintAt(p, 12, 12, "Enter File name: ");
-  std::string test_name = LineEntry(p);
+  std::string test_name = AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
   if (test_name.empty()) return Place::kUtilitiesMenu;
 
   bool show_share = false;
