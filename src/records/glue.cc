@@ -1,10 +1,14 @@
 // Glue, utilities-menu key G: glues two text files side by side into a third, line n of the
 // left file, a filling text and line n of the right file making line n of the new file, for
 // as many lines as the shorter file has.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "files/gathered_writes.h"
 #include "files/line_pass.h"
 #include "files/name_screens.h"
+#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 #include "shell/places.h"
@@ -17,24 +21,49 @@ namespace {
 constexpr int kOutputRow = 14;
 constexpr int kOutputCol = 21;
 
-void GlueLines(Program& p, const std::string& left, const std::string& right,
-               const std::string& output, const std::string& filling) {
-  StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft},
-           {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight},
-           {output, TextWriter::Mode::kAppend, Statement::kGlueOpenOutput,
-            Statement::kGlueWriteOutput, Statement::kGlueCloseOutput},
-           [&filling](TextReader& left_in, const TextLine& left_line, TextReader& right_in,
-                      const TextLine& right_line, TextWriter& out) {
-             if (left_line.Whole()) {
-               out.Write(left_line.head);
-             } else {
-               left_in.CopyLineBytes(left_line, 0, left_line.length, out);
-             }
-             out.Write(filling);
-             right_in.CopyLine(right_line, out);
-             return true;
-           });
-}
+// Writes the left line, the filling and the right line with its line end.
+class GlueTransform {
+ public:
+  explicit GlueTransform(const std::string& filling) : filling_(filling) {}
+
+  bool operator()(TextReader& left_in, const TextLine& left, TextReader& right_in,
+                  const TextLine& right, TextWriter& out) {
+    if (left.Whole()) {
+      out.Write(left.head);
+    } else {
+      left_in.CopyLineBytes(left, 0, left.length, out);
+    }
+    out.Write(filling_);
+    right_in.CopyLine(right, out);
+    return true;
+  }
+
+  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t lines,
+                    TextWriter& out) {
+    PlainLines left_lines(left);
+    PlainLines right_lines(right);
+    std::string_view left_text;
+    std::string_view right_text;
+    const char* left_next = left.data();
+    const char* right_start = right.data();
+    const char* right_next = right_start;
+    for (std::int64_t i = 0; i < lines; ++i) {
+      left_lines.Next(left_text, left_next);
+      right_lines.Next(right_text, right_next);
+      gathered_.Write(left_text, out);
+      gathered_.Write(filling_, out);
+      // The right line goes with its own line end, the one the writer writes.
+      gathered_.Write({right_start, static_cast<std::size_t>(right_next - right_start)}, out);
+      right_start = right_next;
+    }
+    gathered_.Flush(out);
+    return static_cast<std::size_t>(left_next - left.data());
+  }
+
+ private:
+  const std::string& filling_;
+  GatheredWrites gathered_;
+};
 
 }  // namespace
 
@@ -74,7 +103,11 @@ Place RunGlue(Program& p) {
   FrameBox(p, 18, 41, 1, 1);
   const std::string filling = QuotedEntry(p, 19, 21, 38);
 
-  GlueLines(p, left, right, output, filling);
+  StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft, 1 << 18},
+           {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, 1 << 18},
+           {output, TextWriter::Mode::kAppend, Statement::kGlueOpenOutput,
+            Statement::kGlueWriteOutput, Statement::kGlueCloseOutput},
+           GlueTransform(filling));
   return Place::kUtilitiesMenu;
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/gathered_writes.h"
 #include "files/line_pass.h"
 #include "files/name_screens.h"
+#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "records/trim_rule.h"
 #include "shell/failure.h"
@@ -43,22 +45,47 @@ std::int64_t KeptLengthOfLongLine(TextReader& in, const TextLine& line, const Tr
   return kept;
 }
 
-void TrimLines(Program& p, const std::string& source, const std::string& output,
-               const TrimRule& rule) {
-  std::string scratch;
-  LinePass(p.fs, {source, Statement::kTrimOpenSource, Statement::kTrimReadLine},
-           {output, TextWriter::Mode::kAppend, Statement::kTrimOpenOutput,
-            Statement::kTrimWriteOutput, Statement::kTrimCloseOutput},
-           [&rule, &scratch](TextReader& in, const TextLine& line, TextWriter& out) {
-             if (line.Whole()) {
-               out.WriteLine(line.head.substr(0, rule.KeptLength(line.head)));
-             } else {
-               in.CopyLineBytes(line, 0, KeptLengthOfLongLine(in, line, rule, scratch), out);
-               out.WriteLine({});
-             }
-             return true;
-           });
-}
+// Writes each line without the trailing characters the rule removes.
+class TrimTransform {
+ public:
+  explicit TrimTransform(const TrimRule& rule) : rule_(rule) {}
+
+  bool operator()(TextReader& in, const TextLine& line, TextWriter& out) {
+    if (line.Whole()) {
+      out.WriteLine(line.head.substr(0, rule_.KeptLength(line.head)));
+    } else {
+      in.CopyLineBytes(line, 0, KeptLengthOfLongLine(in, line, rule_, scratch_), out);
+      out.WriteLine({});
+    }
+    return true;
+  }
+
+  // A block of plain lines goes out in as few writes as it can: lines that lose nothing are
+  // copied together with the kept part of the next line that does, and a line end with the
+  // lines after it.
+  bool Plain(std::string_view lines, TextWriter& out) {
+    const char* run = lines.data();
+    PlainLines walk(lines);
+    std::string_view text;
+    const char* next = nullptr;
+    while (walk.Next(text, next)) {
+      const std::size_t kept =
+          rule_.KeptLength(text, static_cast<std::size_t>(text.data() - lines.data()));
+      if (kept != text.size()) {
+        gathered_.Write({run, static_cast<std::size_t>(text.data() + kept - run)}, out);
+        run = text.data() + text.size();
+      }
+    }
+    gathered_.Write({run, static_cast<std::size_t>(lines.data() + lines.size() - run)}, out);
+    gathered_.Flush(out);
+    return true;
+  }
+
+ private:
+  const TrimRule& rule_;
+  std::string scratch_;
+  GatheredWrites gathered_;
+};
 
 }  // namespace
 
@@ -94,7 +121,10 @@ Place RunTrim(Program& p) {
     BlankField(p, {17, 40, 6});
   }
 
-  TrimLines(p, source, output, *rule);
+  LinePass(p.fs, {source, Statement::kTrimOpenSource, Statement::kTrimReadLine},
+           {output, TextWriter::Mode::kAppend, Statement::kTrimOpenOutput,
+            Statement::kTrimWriteOutput, Statement::kTrimCloseOutput},
+           TrimTransform(*rule));
   return Place::kUtilitiesMenu;
 }
 
