@@ -138,7 +138,8 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
       if (right.AtEnd()) break;
       const TextReader::PlainRun right_run = right.TakePlainLines(left_lines, kAllPlainLines);
       if (right_run.lines > 0) {
-        left_block.remove_prefix(transform.Plain(left_block, right_run.bytes, right_run.lines, out));
+        left_block.remove_prefix(
+            transform.Plain(left_block, right_run.bytes, right_run.lines, out));
         left_lines -= right_run.lines;
         continue;
       }

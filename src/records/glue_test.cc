@@ -43,8 +43,8 @@ class GlueTest : public support::TempDirTest {
 // lines are left out.
 TEST_F(GlueTest, LongLinesOnBothSides) {
   const std::string mib(1 << 20, 'L');
-  std::string right_long = std::string(1 << 20, 'R') + std::string(200000, '\0') +
-                           std::string(1 << 20, 'r');
+  std::string right_long =
+      std::string(1 << 20, 'R') + std::string(200000, '\0') + std::string(1 << 20, 'r');
   std::string right_long_read = right_long;
   right_long_read.erase(std::remove(right_long_read.begin(), right_long_read.end(), '\0'),
                         right_long_read.end());
@@ -55,8 +55,8 @@ TEST_F(GlueTest, LongLinesOnBothSides) {
 
   FailingFileSystem fs;
   EXPECT_FALSE(RunGlueOn(fs, " | ").has_value());
-  const std::string expected = mib + mib + " | one\r\n" + "short | " + right_long_read +
-                               "\r\n" + mib + "x | " + right_long_read + "\r\n";
+  const std::string expected = mib + mib + " | one\r\n" + "short | " + right_long_read + "\r\n" +
+                               mib + "x | " + right_long_read + "\r\n";
   const std::string out = Read("OUT.TXT");
   EXPECT_EQ(out.size(), expected.size());
   EXPECT_TRUE(out == expected) << "the glued lines differ";

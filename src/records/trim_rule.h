@@ -28,14 +28,15 @@ class TrimRule {
 
   TrimRule(unsigned char character, Mode mode) : character_(character), mode_(mode) {
     for (int c = 0; c < 256; ++c) {
-      removes_[static_cast<std::size_t>(c)] = mode == Mode::kEqual ? c == character
+      removes_[static_cast<std::size_t>(c)] = mode == Mode::kEqual   ? c == character
                                               : mode == Mode::kBelow ? c < character
                                                                      : c > character;
     }
 #if defined(__SSE2__)
     // Below a code is at most the code before it, above it at least the one after; below 0 and
     // above 255 remove nothing and keep to the table.
-    wide_ = !(mode == Mode::kBelow && character == 0) && !(mode == Mode::kAbove && character == 255);
+    wide_ =
+        !(mode == Mode::kBelow && character == 0) && !(mode == Mode::kAbove && character == 255);
     bound_ = static_cast<char>(mode == Mode::kBelow   ? character - 1
                                : mode == Mode::kAbove ? character + 1
                                                       : character);
@@ -88,7 +89,7 @@ class TrimRule {
   std::uint64_t RemovedMask(const char* at) const {
     const __m128i bound = _mm_set1_epi8(bound_);
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i removed = mode_ == Mode::kEqual ? _mm_cmpeq_epi8(v, bound)
+    const __m128i removed = mode_ == Mode::kEqual   ? _mm_cmpeq_epi8(v, bound)
                             : mode_ == Mode::kBelow ? _mm_cmpeq_epi8(_mm_min_epu8(v, bound), v)
                                                     : _mm_cmpeq_epi8(_mm_max_epu8(v, bound), v);
     return static_cast<unsigned>(_mm_movemask_epi8(removed));

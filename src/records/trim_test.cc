@@ -54,8 +54,8 @@ TEST_F(TrimTest, LongLinesLoseTheirWholeTrailingRun) {
   };
   std::string nul_spaces;
   for (int i = 0; i < 100000; ++i) nul_spaces += " \0"[i % 2];
-  std::string nuls_inside = std::string(700000, 'c') + std::string(300000, '\0') +
-                            std::string(400000, 'c') + "x";
+  std::string nuls_inside =
+      std::string(700000, 'c') + std::string(300000, '\0') + std::string(400000, 'c') + "x";
   const std::vector<Line> lines = {
       {mib + mib + mib + std::string(200000, ' '), mib + mib + mib},
       {"short  ", "short"},
