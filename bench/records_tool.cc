@@ -66,7 +66,8 @@ void PaddedRecord(Random& random, std::string& record) {
 
 void ShortRecord(Random& random, std::string& record) {
   static const char* const kWords[] = {"home", "office", "mobile", "fax"};
-  record = std::to_string(100 + random.Below(900)) + "-" + std::to_string(1000 + random.Below(9000));
+  record =
+      std::to_string(100 + random.Below(900)) + "-" + std::to_string(1000 + random.Below(9000));
   if (random.Below(4) == 0) record += std::string(" ") + kWords[random.Below(4)];
 }
 
