@@ -67,7 +67,9 @@ enum class Statement : int {
   kMergeProbe = 611,
   kSearchReplaceProbe = 620,
   kFindOpen = 630,
+  kFindRead = 631,  // reading a line of the file searched
   kViewOpen = 640,
+  kViewRead = 641,  // reading a line of the file viewed
   kPrintOpen = 650,
   kPrintLine = 651,
   kPrintReadLine = 652,

@@ -43,9 +43,9 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(LineLengthTest, kNoMenu, 0, 0)            \
   X(SearchReplace, kNoMenu, 0, 0)             \
   X(ExtractLines, kNoMenu, 0, 0)              \
-  X(FindWord, kNoMenu, 0, 0)                  \
+  X(FindWord, kUtilities, 7, 0)               \
   X(Print, kNoMenu, 0, 0)                     \
-  X(ViewFile, kNoMenu, 0, 0)                  \
+  X(ViewFile, kUtilities, 9, 0)               \
   X(AsciiCheck, kUtilities, 10, 0)            \
   X(FieldSplit, kNoMenu, 0, 0)                \
   X(DataRange, kNoMenu, 0, 0)                 \
