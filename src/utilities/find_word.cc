@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/name_screens.h"
 #include "files/phrase_finder.h"
 #include "files/text_file.h"
@@ -30,6 +34,29 @@ FoundLinePart PartShown(std::int64_t length, std::int64_t word_at, std::int64_t 
   if (word_at + word_size > kFoundLineRoom - 1) from = (word_at / 80 - 1) * 80;
   const std::int64_t count = std::min(kFoundLineRoom, length - from);
   return {from, count, from > 0, from + count < length};
+}
+
+std::int64_t CountLineFeeds(std::string_view bytes) {
+  const char* s = bytes.data();
+  const std::size_t n = bytes.size();
+  std::int64_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    // A byte counter holds at most 255 blocks' finds before the counters are added up.
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    __m128i counters = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+#endif
+  for (; i < n; ++i) count += s[i] == '\n' ? 1 : 0;
+  return count;
 }
 
 namespace {
@@ -95,7 +122,7 @@ class WordSearch {
     const std::size_t start = lf == nullptr ? 0 : static_cast<const char*>(lf) - data + 1;
     const auto* cr = static_cast<const char*>(std::memchr(data + k, '\r', run_.size() - k));
     const auto end = static_cast<std::size_t>(cr - data);
-    const std::int64_t passed = LineEnds(run_.substr(0, start)) + 1;
+    const std::int64_t passed = CountLineFeeds(run_.substr(0, start)) + 1;
     number_ += passed;
     run_lines_ -= passed;
     const auto length = static_cast<std::int64_t>(end - start);
@@ -129,10 +156,6 @@ class WordSearch {
       return true;
     });
     return at;
-  }
-
-  static std::int64_t LineEnds(std::string_view bytes) {
-    return static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   }
 
   TextReader& in_;
