@@ -2,7 +2,6 @@
 // the lines the user keeps, in source order, to a new file; a save file left empty is deleted.
 #include <fcntl.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
