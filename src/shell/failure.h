@@ -73,6 +73,7 @@ enum class Statement : int {
   kPrintReadLine = 652,
   kExtractOpen = 660,
   kStatsOpen = 670,
+  kStatsRead = 671,
   kRenameFile = 680,
   kAppendOpenFirst = 690,
   kAppendOpenSecond = 691,

@@ -40,7 +40,7 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(VerticalCut, kNoMenu, 0, 0)               \
   X(Append, kUtilities, 1, 0)                 \
   X(Rename, kUtilities, 2, 0)                 \
-  X(LineLengthTest, kNoMenu, 0, 0)            \
+  X(LineLengthTest, kUtilities, 3, 4)        \
   X(SearchReplace, kNoMenu, 0, 0)             \
   X(ExtractLines, kNoMenu, 0, 0)              \
   X(FindWord, kNoMenu, 0, 0)                  \
