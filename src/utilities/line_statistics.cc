@@ -3,17 +3,13 @@
 // and reports the counts, the shortest and longest lengths, the size and the number of lines.
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "files/line_pass.h"
-#include "files/text_file.h"
 #include "files/name_screens.h"
+#include "files/text_file.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
@@ -48,63 +44,27 @@ class Counting {
  public:
   Counting(Program& p, std::int64_t compare) : p_(p), compare_(compare) {}
 
-  // Counts the whole file.
+  // Counts the whole file. Once no long line stops the count, runs of plain lines are
+  // counted from their blocks.
   void Run(TextReader& in) {
-    constexpr std::int64_t kAll = std::int64_t{1} << 62;
-    while (!in.AtEnd()) {
-      // Once no long line stops the count, plain lines are counted a block at a time.
-      if (!pausing_) {
-        const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
-        if (run.lines > 0) {
-          CountPlainBlock(run.bytes);
-          continue;
-        }
-      }
-      const TextLine line = in.NextLine();
+    auto each_line = [this](TextReader& reader, const TextLine& line) {
       ++counts_.lines;
-      if (line.length > compare_) LongLine(in, line);
+      if (line.length > compare_) LongLine(reader, line);
       Count(line.length);
-    }
+    };
+    while (pausing_ && !in.AtEnd()) each_line(in, in.NextLine());
+    ForEachLine(
+        in,
+        [this](std::string_view line, std::string_view) {
+          ++counts_.lines;
+          Count(static_cast<std::int64_t>(line.size()));
+        },
+        each_line);
   }
 
   const LineCounts& counts() const { return counts_; }
 
  private:
-  // Each plain line of the block ends with a LF, after a CR or alone. The LFs are found 64
-  // bytes at a time from one mask: lines are short and many, and a call per line would cost
-  // more than the counting.
-  void CountPlainBlock(std::string_view block) {
-    const char* const data = block.data();
-    const std::size_t size = block.size();
-    std::size_t start = 0;  // where the line being read begins
-    auto line_ends_at = [&](std::size_t lf) {
-      const std::size_t end = lf > start && data[lf - 1] == '\r' ? lf - 1 : lf;
-      ++counts_.lines;
-      Count(static_cast<std::int64_t>(end - start));
-      start = lf + 1;
-    };
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 64 <= size; i += 64) {
-      auto bits = [&](std::size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        return static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-      };
-      std::uint64_t mask =
-          bits(i) | bits(i + 16) << 16 | bits(i + 32) << 32 | bits(i + 48) << 48;
-      while (mask != 0) {
-        line_ends_at(i + static_cast<std::size_t>(__builtin_ctzll(mask)));
-        mask &= mask - 1;
-      }
-    }
-#endif
-    for (; i < size; ++i) {
-      if (data[i] == '\n') line_ends_at(i);
-    }
-  }
-
   // The statistics of the line just counted. The comparisons go by the data, so they are
   // added up rather than branched on.
   void Count(std::int64_t length) {
