@@ -42,7 +42,7 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(Rename, kUtilities, 2, 0)                 \
   X(LineLengthTest, kUtilities, 3, 4)        \
   X(SearchReplace, kNoMenu, 0, 0)             \
-  X(ExtractLines, kNoMenu, 0, 0)              \
+  X(ExtractLines, kUtilities, 6, 0)          \
   X(FindWord, kNoMenu, 0, 0)                  \
   X(Print, kNoMenu, 0, 0)                     \
   X(ViewFile, kNoMenu, 0, 0)                  \
