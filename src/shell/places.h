@@ -44,7 +44,7 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(SearchReplace, kNoMenu, 0, 0)             \
   X(ExtractLines, kUtilities, 6, 0)          \
   X(FindWord, kNoMenu, 0, 0)                  \
-  X(Print, kNoMenu, 0, 0)                     \
+  X(Print, kUtilities, 8, 0)                 \
   X(ViewFile, kNoMenu, 0, 0)                  \
   X(AsciiCheck, kUtilities, 10, 0)            \
   X(FieldSplit, kNoMenu, 0, 0)                \
