@@ -171,7 +171,7 @@ TEST(TerminalTmuxTest, MainMenuOnAnEightyByTwentyFiveTerminalThenQuit) {
   // The shell goes on after feldor and reports its status where the cursor was left. The
   // time limits end everything should this test be killed before it can stop the server.
   const std::string command =
-      "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout --foreground 120 '" +
+      "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout --foreground 50 '" +
       std::string(FELDOR_BINARY) + "'; echo \"feldor ended with status $?\"; exec sleep 60";
   ASSERT_EQ(tmux.Tmux({"new-session", "-d", "-s", "feldor", "-x", "80", "-y", "25", "-c",
                        dir.path(), command},
