@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/place_loop.h"
@@ -264,6 +265,13 @@ std::vector<SessionCase> FindCases() {
       c.test_name = c.group + "_" + c.name;
       for (char& ch : c.test_name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      // A folder named DISABLED_... is a case that shows a known fault: gtest lists it and
+      // skips it until the fault is mended and the folder renamed.
+      constexpr std::string_view kDisabled = "DISABLED_";
+      if (c.name.starts_with(kDisabled)) {
+        c.test_name = std::string(kDisabled) + c.group + "_" +
+                      c.test_name.substr(c.group.size() + 1 + kDisabled.size());
       }
       c.dir = folder.path().string();
       cases.push_back(std::move(c));
