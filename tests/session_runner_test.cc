@@ -250,7 +250,8 @@ struct SessionCase {
 // Shown by gtest (in --gtest_list_tests and for a failing case) instead of the value's bytes.
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.group << "/" << c.name; }
 
-std::vector<SessionCase> FindCases() {
+// The case folders, or (with `known_faults`) only those named DISABLED_CASE.
+std::vector<SessionCase> FindCases(bool known_faults) {
   std::vector<SessionCase> cases;
   std::error_code error;
   fs::path root = FELDOR_SESSIONS_DIR;
@@ -266,12 +267,11 @@ std::vector<SessionCase> FindCases() {
       for (char& ch : c.test_name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
-      // A folder named DISABLED_... is a case that shows a known fault: gtest lists it and
-      // skips it until the fault is mended and the folder renamed.
+      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
       constexpr std::string_view kDisabled = "DISABLED_";
-      if (c.name.starts_with(kDisabled)) {
-        c.test_name = std::string(kDisabled) + c.group + "_" +
-                      c.test_name.substr(c.group.size() + 1 + kDisabled.size());
+      if (c.name.starts_with(kDisabled) != known_faults) continue;
+      if (known_faults) {
+        c.test_name.erase(c.group.size() + 1, kDisabled.size());
       }
       c.dir = folder.path().string();
       cases.push_back(std::move(c));
@@ -367,10 +367,8 @@ std::string CompareReplay(const std::vector<ColourExpectation>& expectations,
   return report;
 }
 
-class Folder : public ::testing::TestWithParam<SessionCase> {};
-
-TEST_P(Folder, Plays) {
-  const std::string dir = GetParam().dir;
+void PlayCase(const SessionCase& c) {
+  const std::string dir = c.dir;
   for (const auto& entry : fs::directory_iterator(dir)) {
     EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
         << dir << " holds " << entry.path().filename()
@@ -455,9 +453,23 @@ TEST_P(Folder, Plays) {
       << picture;
 }
 
-// There may be no cases yet; that is not a failure.
+class Folder : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(Folder, Plays) { PlayCase(GetParam()); }
+
+// A case that shows a known fault of the program: listed, and skipped unless asked for
+// (--gtest_also_run_disabled_tests), until the fault is mended and the folder renamed.
+class FolderWithAKnownFault : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(FolderWithAKnownFault, DISABLED_Plays) { PlayCase(GetParam()); }
+
+// There may be no cases yet, nor known faults; that is not a failure.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Folder);
-INSTANTIATE_TEST_SUITE_P(SessionCases, Folder, ::testing::ValuesIn(FindCases()),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FolderWithAKnownFault);
+INSTANTIATE_TEST_SUITE_P(SessionCases, Folder, ::testing::ValuesIn(FindCases(false)),
+                         [](const auto& test) { return test.param.test_name; });
+INSTANTIATE_TEST_SUITE_P(SessionCases, FolderWithAKnownFault,
+                         ::testing::ValuesIn(FindCases(true)),
                          [](const auto& test) { return test.param.test_name; });
 
 }  // namespace
