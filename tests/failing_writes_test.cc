@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/place_loop.h"
+#include "menus/place_loop.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/snapshot.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/place_loop.h"
+#include "menus/place_loop.h"
 #include "support/run_feldor.h"
 #include "support/script_harness.h"
 #include "support/session_check.h"
