@@ -97,10 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Room, InspectSaveOnAFullDisk,
                                            PartLineCase{"AllButTheLineFeed", 8}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// One byte of the first line reaches the disk; the program then deletes the save file as if
-// nothing had been saved (a file under 2 bytes is taken for an empty one even on the way
-// out of a failure), so that byte is lost while two bytes would have been kept.
-TEST_F(InspectSaveOnAFullDisk, DISABLED_KeepsTheOneByteOfTheFirstLineThatReachedTheDisk) {
+// One byte of the first line reaches the disk: it stays, as two bytes would, although a run
+// that ends normally with fewer than 2 bytes saved removes its save file.
+TEST_F(InspectSaveOnAFullDisk, KeepsTheOneByteOfTheFirstLineThatReachedTheDisk) {
   SaveFirstScreen(1);
   ASSERT_TRUE(support::FileExists(Path("save.txt"))) << "the save file was deleted";
   EXPECT_EQ(Read("save.txt"), "l");
