@@ -52,6 +52,9 @@ class ForwardingFileSystem : public FileSystem {
   int Truncate(int fd, std::int64_t size) override { return inner_.Truncate(fd, size); }
   int FileType(int fd) override { return inner_.FileType(fd); }
   int SetNonBlocking(int fd, bool on) override { return inner_.SetNonBlocking(fd, on); }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return inner_.RenameNoReplace(from, to);
+  }
 
  protected:
   FileSystem& inner() { return inner_; }
