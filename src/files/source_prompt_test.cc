@@ -10,7 +10,7 @@
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
-#include "support/forwarding_file_system.h"
+#include "files/forwarding_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/forwarding_file_system.h"
+#include "files/forwarding_file_system.h"
 
 namespace feldor {
 

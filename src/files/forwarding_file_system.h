@@ -1,11 +1,10 @@
-// A FileSystem for tests that passes every call, unchanged, to an inner one.
+// A FileSystem that passes every call, unchanged, to an inner one.
 //
-// It is the base of the fault-injecting wrappers: a wrapper derives from it and overrides only
-// the calls it changes, and every call it leaves alone (the kernel copy, Seek and Truncate
-// included) still reaches the inner file system. A wrapper that wants its callers to fall back
-// to plain reads and writes overrides those calls to report "not supported" again, as the
-// defaults of FileSystem do. Header only; tests include it as
-// "support/forwarding_file_system.h".
+// It is the base of the wrappers: the progress line of the terminal and the tests'
+// fault-injecting file systems derive from it and override only the calls they change, and
+// every call they leave alone (the kernel copy, Seek and Truncate included) still reaches the
+// inner file system. A wrapper that wants its callers to fall back to plain reads and writes
+// overrides those calls to report "not supported" again, as the defaults of FileSystem do.
 #pragma once
 
 #include <cstdint>
