@@ -74,7 +74,12 @@ enum class Statement : int {
   kPrintLine = 651,
   kPrintReadLine = 652,
   kExtractOpen = 660,
+  kExtractRead = 661,
+  kExtractCreate = 662,  // creating a numbered output
+  kExtractWrite = 663,
+  kExtractClose = 664,
   kStatsOpen = 670,
+  kStatsRead = 671,
   kRenameFile = 680,
   kAppendOpenFirst = 690,
   kAppendOpenSecond = 691,
