@@ -107,7 +107,8 @@ bench() {
 }
 
 median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  sort -g | awk '{ v[NR] = $1 }
+                END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 report() {
@@ -130,7 +131,8 @@ lines=$(wc -l <BIG.TXT)
 echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($lines lines, seed $seed);"
 echo "\"cat\" in $(grep -c cat BIG.TXT) lines; view: $screens screens"
 echo
-echo "| run | GNU tool | program s | GNU s | median ratio | program user s | program sys s | program peak MiB |"
+echo -n "| run | GNU tool | program s | GNU s | median ratio "
+echo "| program user s | program sys s | program peak MiB |"
 echo "|---|---|---|---|---|---|---|---|"
 report find "F \"cat\", C through the file" "grep -n cat > out"
 report view "V, $screens screens" "head -n $((24 * screens)) > out"

@@ -1,5 +1,6 @@
 // The pure steps of find a word (utilities key F): the count of line ends before a find, the
-// column of the arrow above it, and which part of a found line the rows under it show. Only find_word.cc and its test use them.
+// column of the arrow above it, and which part of a found line the rows under it show. Only
+// find_word.cc and its test use them.
 #pragma once
 
 #include <cstdint>
