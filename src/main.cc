@@ -149,6 +149,7 @@ int RunScripted(const Options& o) {
   so.snaps = snaps;
   so.pause_snaps = o.pause_snaps;
   int status = 0;
+  int write_errno = 0;
   std::optional<feldor::KeyScriptError> broken;
   {
     feldor::ScriptConsole console(std::move(so));
@@ -165,14 +166,14 @@ int RunScripted(const Options& o) {
     }
     // A run stopped by a broken script keeps the snapshots it wrote, and gets no last one.
     if (!broken) console.WriteSnapshot();
+    write_errno = console.WriteError();
   }
-  const bool written = std::fflush(snaps) == 0 && (snaps == stdout || std::fclose(snaps) == 0);
-  const int write_errno = errno;
+  if (snaps != stdout && std::fclose(snaps) != 0 && write_errno == 0) write_errno = errno;
   if (broken) ReportBrokenScript(*o.keys, *broken);
-  if (!written) {
+  if (write_errno != 0) {
     std::fprintf(stderr, "feldor: cannot write snapshots: %s\n", std::strerror(write_errno));
   }
-  if (broken || !written) return 2;
+  if (broken || write_errno != 0) return 2;
   return status;
 }
 

@@ -119,8 +119,12 @@ void ScriptConsole::WriteSnapshot(bool pause) {
     out += '\n';
   }
   tones_.clear();
-  // Write errors stay in the stream's error flag; the caller checks it when it flushes.
-  if (options_.snaps != nullptr) std::fwrite(out.data(), 1, out.size(), options_.snaps);
+  if (options_.snaps == nullptr) return;
+  if ((std::fwrite(out.data(), 1, out.size(), options_.snaps) != out.size() ||
+       std::fflush(options_.snaps) != 0) &&
+      write_errno_ == 0) {
+    write_errno_ = errno;
+  }
 }
 
 std::optional<TimePoint> ParseClock(const std::string& text) {

@@ -3,7 +3,8 @@
 // Time is virtual: it starts at the given clock and moves only when the program pauses or the
 // script says {Idle}. Snapshots ({Snap}, each pause with pause snapshots on, and the final one)
 // are written as a header line "=== snap N cursor R,C on|off tones LIST" and 25 rows of 80
-// code page 437 glyphs in UTF-8.
+// code page 437 glyphs in UTF-8, each flushed at once, so that whoever feeds the script as it
+// goes can see the screen before sending more keys.
 //
 // Every look at the keyboard first writes the snapshots the script asked for before that point.
 // Then: PollKey gives the next key, or nothing for an {Idle} (one second passes) and once the
@@ -62,6 +63,8 @@ class ScriptConsole final : public Console {
 
   // Writes a snapshot of the screen as it stands; `pause` marks one taken as a pause begins.
   void WriteSnapshot(bool pause = false);
+  // 0, or the errno of the first snapshot that could not be written.
+  int WriteError() const { return write_errno_; }
   // Reads what is left of the script without playing it, once the program has ended, so that
   // a bad token anywhere in it is found: throws KeyScriptBroken.
   void CheckRest();
@@ -79,6 +82,7 @@ class ScriptConsole final : public Console {
   TimePoint now_;
   int snap_count_ = 0;
   std::string tones_;  // sounded since the last snapshot, "F/T,F/T"
+  int write_errno_ = 0;
 };
 
 // Parses a --clock text, "YYYY-MM-DD HH:MM:SS" in local time.
