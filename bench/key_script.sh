@@ -66,12 +66,17 @@ run() {
     exit 1
   fi
   awk -F': ' '
-    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); e = 0; for (i = 1; i <= n; i++) e = e * 60 + p[i] }
+    /Elapsed \(wall clock\)/ {
+      n = split($2, p, ":"); e = 0; for (i = 1; i <= n; i++) e = e * 60 + p[i]
+    }
     /User time/ { u = $2 } /System time/ { s = $2 } /Maximum resident/ { m = $2 }
     END { printf "%.2f %.2f %.2f %d\n", e, u, s, m }' "$timing"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  sort -n | awk '{ v[NR] = $1 }
+    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 echo "feldor: $FELDOR"
 echo "script: $keys keys, $(stat -c %s "$script") bytes; $rounds rounds per way"
