@@ -35,8 +35,9 @@ struct Ran {
   }
 };
 
-// Runs a script with arguments in `cwd`, with `env` ("NAME=value") added to the environment,
-// standard input from /dev/null; kills it and all it started when it outlives the limit.
+// Runs a script with arguments in `cwd`, with `env` ("NAME=value") added to the environment
+// and any BUILD_DIR of the test's own run taken out, standard input from /dev/null; kills it
+// and all it started when it outlives the limit.
 Ran RunScript(const std::string& script, const std::vector<std::string>& args,
               const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds) {
   TempDir side;
@@ -53,6 +54,7 @@ Ran RunScript(const std::string& script, const std::vector<std::string>& args,
   if (pid < 0) return {};
   if (pid == 0) {
     setpgid(0, 0);
+    unsetenv("BUILD_DIR");
     for (std::string& s : settings) putenv(s.data());
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
