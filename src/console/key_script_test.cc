@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,8 @@
 #endif
 #endif
 #ifdef FELDOR_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count (its header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace feldor {
