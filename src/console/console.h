@@ -70,8 +70,10 @@ class Console {
   // Passes time: the terminal sleeps, a script moves its clock on at once (and, when asked,
   // snapshots the notice the pause is for).
   virtual void Pause(std::chrono::milliseconds duration) = 0;
-  // Runs the user's interactive command interpreter and waits for it to end.
-  virtual void RunShell() = 0;
+  // Runs the user's interactive command interpreter and waits for it to end. Returns 0, or the
+  // errno of the reason the interpreter could not be started; the caller decides what that
+  // failure means to the program.
+  virtual int RunShell() = 0;
   // True when the display shows no colours (the monochrome adapter of the PC).
   virtual bool IsMonochrome() = 0;
   // The program is ending: the screen as it stands stays in view.

@@ -27,7 +27,6 @@
 #include "console/terminal_caps.h"
 #include "console/terminal_cells.h"
 #include "console/terminal_keys.h"
-#include "shell/failure.h"
 
 namespace feldor {
 namespace {
@@ -133,7 +132,7 @@ class TerminalConsole final : public Console {
   void Tone(int frequency, int ticks) override;
   TimePoint Now() override { return Clock::now(); }
   void Pause(std::chrono::milliseconds duration) override;
-  void RunShell() override;
+  int RunShell() override;
   bool IsMonochrome() override { return monochrome_; }
   void Finish() override;
 
@@ -477,8 +476,8 @@ void TerminalConsole::TakeBack() {
   RedrawAll();
 }
 
-void TerminalConsole::RunShell() {
-  if (!taken_) return;
+int TerminalConsole::RunShell() {
+  if (!taken_) return 0;
   Present();
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
@@ -527,7 +526,7 @@ void TerminalConsole::RunShell() {
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   TakeBack();
-  if (failure != 0) Fail(Statement::kRunShell, ErrorNumberFromErrno(failure));
+  return failure;
 }
 
 void TerminalConsole::Finish() {
