@@ -16,6 +16,7 @@
 #include "console/script_console.h"
 #include "console/terminal_console.h"
 #include "files/file_system.h"
+#include "files/progress_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
 
@@ -188,7 +189,11 @@ int RunOnTerminal(const Options& o) {
     std::fprintf(stderr, "feldor: %s\n", error.c_str());
     return 2;
   }
-  feldor::Program program(*console, feldor::RealFileSystem());
+  // On the terminal, long work shows how far the reading of its source has come.
+  feldor::ProgressFileSystem files(
+      feldor::RealFileSystem(),
+      [&console](const std::string& line) { console->ShowProgress(line); });
+  feldor::Program program(*console, files);
   program.command_line = JoinWords(o.words);
   feldor::RunProgram(program);
   console->Finish();

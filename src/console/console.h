@@ -55,8 +55,13 @@ class Console {
 
   Screen& screen() { return screen_; }
 
-  // Shows the screen as it stands (the terminal redraws; a script does nothing).
+  // Shows the screen as it stands (the terminal redraws, at most a few dozen times a second,
+  // the last picture always at the next wait, pause or tone; a script does nothing).
   virtual void Present() = 0;
+  // A one-row line about long work under way, shown over row 25 by the terminal (the row is
+  // put back before the next screen is drawn); an empty line takes it away. Not part of the
+  // screen: snapshots never show it, and a script ignores it.
+  virtual void ShowProgress(const std::string& /*line*/) {}
   // A key if one is waiting, else empty. Never blocks.
   virtual Key PollKey() = 0;
   // Blocks until a key comes.
