@@ -227,6 +227,48 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
   return true;
 }
 
+// The walk of ForEachPlainLine a line at a time, for walking two blocks in step: Next gives
+// the next line without its line end, and where the line after it starts; false after the
+// last line.
+class PlainLines {
+ public:
+  explicit PlainLines(std::string_view block)
+      : start_(block.data()), chunk_(block.data()), end_(block.data() + block.size()) {
+    if (chunk_ < end_) mask_ = Mask(chunk_);
+  }
+
+  bool Next(std::string_view& line, const char*& next) {
+    while (mask_ == 0) {
+      chunk_ += 64;
+      if (chunk_ >= end_) return false;
+      mask_ = Mask(chunk_);
+    }
+    const char* lf = chunk_ + __builtin_ctzll(mask_);
+    mask_ &= mask_ - 1;
+    const char* line_end = lf > start_ && lf[-1] == '\r' ? lf - 1 : lf;
+    line = std::string_view(start_, static_cast<std::size_t>(line_end - start_));
+    start_ = lf + 1;
+    next = start_;
+    return true;
+  }
+
+ private:
+  // The LFs of the 64 bytes from `at`, of fewer at the block's end.
+  std::uint64_t Mask(const char* at) const {
+    if (end_ - at >= 64) return LineFeedMask64(at);
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t k = 0; k < end_ - at; ++k) {
+      mask |= static_cast<std::uint64_t>(at[k] == '\n') << k;
+    }
+    return mask;
+  }
+
+  const char* start_;  // the next line's first byte
+  const char* chunk_;  // the 64 bytes the mask stands for
+  const char* end_;
+  std::uint64_t mask_ = 0;  // LFs of the chunk not yet handed out
+};
+
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
 // may return false to stop the reading there (the rest of a plain run is then left unread).

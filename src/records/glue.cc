@@ -8,7 +8,6 @@
 #include "files/gathered_writes.h"
 #include "files/line_pass.h"
 #include "files/name_screens.h"
-#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 #include "shell/places.h"
@@ -41,24 +40,19 @@ class GlueTransform {
     return true;
   }
 
-  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t lines,
+  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t,
                     TextWriter& out) {
+    // The right block holds just the lines to pair.
     PlainLines left_lines(left);
-    PlainLines right_lines(right);
-    std::string_view left_text;
-    std::string_view right_text;
+    std::string_view left_line;
     const char* left_next = left.data();
-    const char* right_start = right.data();
-    const char* right_next = right_start;
-    for (std::int64_t i = 0; i < lines; ++i) {
-      left_lines.Next(left_text, left_next);
-      right_lines.Next(right_text, right_next);
-      gathered_.Write(left_text, out);
+    ForEachPlainLine(right, [&](std::string_view, std::string_view right_with_end) {
+      left_lines.Next(left_line, left_next);
+      gathered_.Write(left_line, out);
       gathered_.Write(filling_, out);
       // The right line goes with its own line end, the one the writer writes.
-      gathered_.Write({right_start, static_cast<std::size_t>(right_next - right_start)}, out);
-      right_start = right_next;
-    }
+      gathered_.Write(right_with_end, out);
+    });
     gathered_.Flush(out);
     return static_cast<std::size_t>(left_next - left.data());
   }

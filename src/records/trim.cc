@@ -9,7 +9,6 @@
 #include "files/gathered_writes.h"
 #include "files/line_pass.h"
 #include "files/name_screens.h"
-#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "records/trim_rule.h"
 #include "shell/failure.h"
@@ -65,17 +64,14 @@ class TrimTransform {
   // lines after it.
   bool Plain(std::string_view lines, TextWriter& out) {
     const char* run = lines.data();
-    PlainLines walk(lines);
-    std::string_view text;
-    const char* next = nullptr;
-    while (walk.Next(text, next)) {
+    ForEachPlainLine(lines, [&](std::string_view line, std::string_view) {
       const std::size_t kept =
-          rule_.KeptLength(text, static_cast<std::size_t>(text.data() - lines.data()));
-      if (kept != text.size()) {
-        gathered_.Write({run, static_cast<std::size_t>(text.data() + kept - run)}, out);
-        run = text.data() + text.size();
+          rule_.KeptLength(line, static_cast<std::size_t>(line.data() - lines.data()));
+      if (kept != line.size()) {
+        gathered_.Write({run, static_cast<std::size_t>(line.data() + kept - run)}, out);
+        run = line.data() + line.size();
       }
-    }
+    });
     gathered_.Write({run, static_cast<std::size_t>(lines.data() + lines.size() - run)}, out);
     gathered_.Flush(out);
     return true;
