@@ -54,7 +54,7 @@ class TrimTransform {
       out.WriteLine(line.head.substr(0, rule_.KeptLength(line.head)));
     } else {
       in.CopyLineBytes(line, 0, KeptLengthOfLongLine(in, line, rule_, scratch_), out);
-      out.WriteLine({});
+      out.WriteLine("");
     }
     return true;
   }
