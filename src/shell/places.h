@@ -36,12 +36,12 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(CutOnPhrase, kSourceMenu, 5, 0)           \
   X(InspectAndSave, kSourceMenu, 6, 0)        \
   X(BinaryCut, kMain, 11, 0)                  \
-  X(Merge, kNoMenu, 0, 0)                     \
+  X(Merge, kMain, 7, 0)                       \
   X(VerticalCut, kNoMenu, 0, 0)               \
   X(Append, kNoMenu, 0, 0)                    \
   X(Rename, kNoMenu, 0, 0)                    \
   X(LineLengthTest, kNoMenu, 0, 0)            \
-  X(SearchReplace, kNoMenu, 0, 0)             \
+  X(SearchReplace, kUtilities, 5, 0)          \
   X(ExtractLines, kNoMenu, 0, 0)              \
   X(FindWord, kNoMenu, 0, 0)                  \
   X(Print, kNoMenu, 0, 0)                     \
