@@ -266,12 +266,12 @@ class Inspector {
   bool keep_remaining_ = false;
 };
 
-// A save file that holds fewer than 2 bytes got nothing from this run: it goes again. When
-// `quietly`, a failure is already on its way and this one is not reported.
-void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
+// A save file that holds fewer than `below` bytes got nothing from this run: it goes again.
+// When `quietly`, a failure is already on its way and this one is not reported.
+void RemoveIfEmpty(Program& p, const std::string& name, bool quietly, std::int64_t below) {
   // The file is opened for writing only, to learn its size without reading it.
   std::int64_t size = TypedFileSizeForWriting(p.fs, name);
-  if (size < 0 || size >= 2) return;
+  if (size < 0 || size >= below) return;
   int rc = RemoveTyped(p.fs, name);
   if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, HostName(name));
 }
@@ -295,11 +295,12 @@ Place RunInspectAndSave(Program& p) {
     save.Close();
     saved_any = save.BytesWritten() > 0;
   } catch (const Failure&) {
-    // A run that fails before it saved anything leaves no empty save file behind.
-    RemoveIfEmpty(p, save_name, true);
+    // A run that fails before it saved anything leaves no empty save file behind; a byte
+    // that reached the disk stays, as everything written before a failure does.
+    RemoveIfEmpty(p, save_name, true, 1);
     throw;
   }
-  if (!saved_any) RemoveIfEmpty(p, save_name, false);
+  if (!saved_any) RemoveIfEmpty(p, save_name, false, 2);
   return Place::kMainMenu;
 }
 
