@@ -13,8 +13,7 @@
 // line (VisitLine, CopyLine) but must not read further lines from it. The phrase is looked for
 // in all of a line longer than the reader's buffer, also across the edges of its chunks.
 //
-// CopyRest copies what is left of a reader, line by line by the reading rules, plain runs in
-// blocks. Failures are thrown as Failure with the statements given, for the error trap; every
+// Failures are thrown as Failure with the statements given, for the error trap; every
 // byte written before a failure stays in the output. Any operation may use these.
 #pragma once
 
@@ -31,19 +30,6 @@
 namespace feldor {
 
 enum class AfterFind { kLookOn, kCopyRest };
-
-// Copies every line left in `in` to `out`, each followed by CR LF.
-inline void CopyRest(TextReader& in, TextWriter& out) {
-  constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
-  while (!in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
-    if (run.lines > 0) {
-      out.Write(run.bytes);
-      continue;
-    }
-    in.CopyLine(in.NextLine(), out);
-  }
-}
 
 // The place of the first occurrence of the finder's phrase in the whole line, or -1.
 inline std::int64_t FirstPlaceInLine(TextReader& in, const TextLine& line,
@@ -73,8 +59,9 @@ inline std::int64_t FirstPlaceInLine(TextReader& in, const TextLine& line,
 
 namespace phrase_pass_internal {
 
-// The lines of a block of plain lines (each ended by CR LF, no CR or LF inside): those without
-// the phrase go out as they stand, each one with it goes to on_find.
+// The lines of a block of plain lines (each ended by a LF, after a CR or alone, with no other
+// CR or LF in it): those without the phrase go out as they stand, each one with it goes to
+// on_find.
 template <class OnFind>
 AfterFind SearchBlock(TextReader& in, std::string_view block, const PhraseFinder& finder,
                       TextWriter& out, OnFind& on_find) {
@@ -88,13 +75,14 @@ AfterFind SearchBlock(TextReader& in, std::string_view block, const PhraseFinder
     if (const void* lf = memrchr(block.data() + written, '\n', at - written)) {
       line_start = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
     }
-    const auto* cr = static_cast<const char*>(
-        std::memchr(block.data() + at, '\r', block.size() - at));
-    const auto line_end = static_cast<std::size_t>(cr - block.data());
+    const auto lf = static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(block.data() + at, '\n', block.size() - at)) -
+        block.data());
+    const std::size_t line_end = lf > at && block[lf - 1] == '\r' ? lf - 1 : lf;
     out.Write(block.substr(written, line_start - written));
     const std::string_view bytes = block.substr(line_start, line_end - line_start);
     const TextLine line{bytes, static_cast<std::int64_t>(bytes.size()), 0, 0};
-    written = line_end + 2;
+    written = lf + 1;
     if (on_find(in, line, static_cast<std::int64_t>(at - line_start), out) ==
         AfterFind::kCopyRest) {
       out.Write(block.substr(written));
@@ -130,7 +118,7 @@ void PhrasePass(FileSystem& fs, const PassSource& source, const PassOutput& outp
     }
     after = on_find(in, line, at, out);
   }
-  if (after == AfterFind::kCopyRest) CopyRest(in, out);
+  if (after == AfterFind::kCopyRest) CopyRemainingLines(in, out);
   out.Close();
   in.Close();
 }

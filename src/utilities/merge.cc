@@ -47,7 +47,7 @@ void MergeFiles(Program& p, const MergeJob& job) {
                if (job.keep) in.CopyLine(marker, out);
                TextReader insert(p.fs, job.insert, Statement::kMergeOpen,
                                  Statement::kMergeReadInsert);
-               CopyRest(insert, out);
+               CopyRemainingLines(insert, out);
                insert.Close();
                // Later lines with the word are copied like any other.
                return AfterFind::kCopyRest;
