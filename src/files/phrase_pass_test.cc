@@ -61,8 +61,9 @@ TEST(PhrasePass, FindsThePhraseWhereverTheReaderCutsTheSource) {
   support::TempDir dir;
   std::mt19937 random(7);
   const std::vector<std::string> phrases = {"M", "aMb", "MARKMARK"};
-  const std::string pieces[] = {"a", "b", "M", "aMb", std::string("aM\0b", 4), "MARK", "\r\n", "\r\n", "\r\n",
-                                "\r", "\n", std::string(1, '\0'), std::string(40, 'a')};
+  const std::string pieces[] = {"a",    "b",  "M",  "aMb", std::string("aM\0b", 4),
+                                "MARK", "\r\n", "\r\n", "\r\n", "\r",
+                                "\n",   std::string(1, '\0'), std::string(40, 'a')};
   for (int round = 0; round < 60; ++round) {
     std::string source;
     const int length = static_cast<int>(random() % 3000);
@@ -98,8 +99,9 @@ TEST(PhrasePass, GivesThePlaceOfThePhraseInALineOfMegabytes) {
     std::size_t edge;  // the phrase's first byte in the file, from the line's first byte
     std::size_t nuls;  // NULs in the line before the phrase
   };
-  for (const Case& c : {Case{0, 0}, Case{3 * chunk - 4, 0}, Case{3 * chunk - 1, 0},
-                        Case{3 * chunk, 0}, Case{3 * chunk - 4, 3000}, Case{11 * chunk - 7, 3000}}) {
+  const Case cases[] = {{0, 0},         {3 * chunk - 4, 0},    {3 * chunk - 1, 0},
+                        {3 * chunk, 0}, {3 * chunk - 4, 3000}, {11 * chunk - 7, 3000}};
+  for (const Case& c : cases) {
     const std::size_t at = c.edge - c.nuls;
     SCOPED_TRACE(at);
     std::string line(12 * chunk, 'x');
