@@ -77,7 +77,9 @@ enum class Statement : int {
   kSearchReplaceWrite = 624,
   kSearchReplaceClose = 625,
   kFindOpen = 630,
+  kFindRead = 631,  // reading a line of the file searched
   kViewOpen = 640,
+  kViewRead = 641,  // reading a line of the file viewed
   kPrintOpen = 650,
   kPrintLine = 651,
   kPrintReadLine = 652,

@@ -43,9 +43,9 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(LineLengthTest, kUtilities, 3, 4)        \
   X(SearchReplace, kUtilities, 5, 0)          \
   X(ExtractLines, kUtilities, 6, 0)          \
-  X(FindWord, kNoMenu, 0, 0)                  \
+  X(FindWord, kUtilities, 7, 0)               \
   X(Print, kUtilities, 8, 0)                 \
-  X(ViewFile, kNoMenu, 0, 0)                  \
+  X(ViewFile, kUtilities, 9, 0)               \
   X(AsciiCheck, kUtilities, 10, 0)            \
   X(FieldSplit, kNoMenu, 0, 0)                \
   X(DataRange, kNoMenu, 0, 0)                 \
