@@ -41,7 +41,7 @@ struct MergeJob {
 void MergeFiles(Program& p, const MergeJob& job) {
   const PhraseFinder finder(job.word);
   PhrasePass(p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
-             {job.output, TextWriter::Mode::kAppend, Statement::kMergeOpenOutput,
+             {job.output, TextWriter::Mode::kCreateNew, Statement::kMergeOpenOutput,
               Statement::kMergeWrite, Statement::kMergeClose},
              finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
                if (job.keep) in.CopyLine(marker, out);
