@@ -6,7 +6,7 @@ what=${1:-build}
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 case "$what" in
   test) packages+=(libgtest-dev tmux) ;;
-  ci) packages+=(libgtest-dev tmux clang libclang-rt-dev) ;;
+  ci) packages+=(libgtest-dev tmux clang libclang-rt-dev clang-format) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
