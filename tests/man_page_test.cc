@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,11 +30,16 @@ CommandResult RenderPage() {
   return RunCommand({"man", "-l", kPage}, {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat"});
 }
 
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
+// The words of the form --name (lower-case letters and inner dashes) in a text.
 std::set<std::string> LongOptions(const std::string& text) {
-  static const std::regex kOption("--[a-z][a-z-]*[a-z]");
   std::set<std::string> options;
-  for (std::sregex_iterator it(text.begin(), text.end(), kOption), end; it != end; ++it) {
-    options.insert(it->str());
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && (IsLower(text[end]) || text[end] == '-')) ++end;
+    while (end > at + 2 && text[end - 1] == '-') --end;
+    if (end > at + 2 && IsLower(text[at + 2])) options.insert(text.substr(at, end - at));
   }
   return options;
 }
@@ -69,7 +73,7 @@ TEST_F(ManPage, DescribesTheOptionsThatHelpLists) {
 
 // The names of the program's getenv calls, read from its sources.
 std::set<std::string> VariablesReadBySources() {
-  static const std::regex kGetenv("getenv\\(\"([A-Z_]+)\"\\)");
+  const std::string call = "getenv(\"";
   std::set<std::string> names;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::string(FELDOR_SOURCE_DIR) + "/src")) {
@@ -79,8 +83,11 @@ std::set<std::string> VariablesReadBySources() {
     std::stringstream text;
     text << in.rdbuf();
     const std::string source = text.str();
-    for (std::sregex_iterator it(source.begin(), source.end(), kGetenv), end; it != end; ++it) {
-      names.insert((*it)[1]);
+    for (std::size_t at = source.find(call); at != std::string::npos;
+         at = source.find(call, at + 1)) {
+      const std::size_t from = at + call.size();
+      const std::size_t end = source.find('"', from);
+      if (end != std::string::npos) names.insert(source.substr(from, end - from));
     }
   }
   return names;
@@ -92,11 +99,12 @@ TEST_F(ManPage, DescribesEveryEnvironmentVariableTheProgramReads) {
   const std::size_t from = page.out.find("\nENVIRONMENT\n");
   ASSERT_NE(from, std::string::npos) << page.out;
   // The section runs to the next heading, a line that starts in the first column.
-  static const std::regex kHeading("\n[A-Z]");
-  std::smatch next;
-  const std::string rest = page.out.substr(from + 1 + std::string("ENVIRONMENT\n").size());
-  const std::string section =
-      std::regex_search(rest, next, kHeading) ? rest.substr(0, next.position()) : rest;
+  std::size_t end = from + std::string("\nENVIRONMENT\n").size();
+  while (end < page.out.size() &&
+         !(page.out[end - 1] == '\n' && page.out[end] != ' ' && page.out[end] != '\n')) {
+    ++end;
+  }
+  const std::string section = page.out.substr(from, end - from);
   const std::set<std::string> names = VariablesReadBySources();
   EXPECT_TRUE(names.count("FELDOR_PRINTER")) << "the sources were not read";
   for (const std::string& name : names) {

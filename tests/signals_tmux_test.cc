@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -181,11 +180,23 @@ class LongCut : public ::testing::Test {
     ASSERT_NE(report_at, std::string::npos) << screen;
     const std::size_t row_start = screen.rfind('\n', report_at) + 1;
     const std::string before = screen.substr(row_start, report_at - row_start);
-    static const std::regex kSgr("\x1b\\[([0-9;]*)m");
-    static const std::regex kOff("(0|2[2-9]|39|49)?(;(0|2[2-9]|39|49))*");
-    for (std::sregex_iterator it(before.begin(), before.end(), kSgr), end; it != end; ++it) {
-      EXPECT_TRUE(std::regex_match((*it)[1].str(), kOff))
-          << "the shell writes with attributes " << (*it)[1] << " left on";
+    for (std::size_t at = before.find("\x1b["); at != std::string::npos;
+         at = before.find("\x1b[", at + 2)) {
+      const std::size_t end = before.find_first_not_of("0123456789;", at + 2);
+      if (end == std::string::npos || before[end] != 'm') continue;
+      const std::string params = before.substr(at + 2, end - at - 2);
+      std::size_t start = 0;
+      while (start <= params.size()) {
+        std::size_t stop = params.find(';', start);
+        if (stop == std::string::npos) stop = params.size();
+        const std::string param = params.substr(start, stop - start);
+        // 0 resets everything, 22 to 29 turn one attribute off, 39 and 49 are the terminal's
+        // own colours.
+        const int code = param.empty() ? 0 : std::stoi(param);
+        EXPECT_TRUE(code == 0 || (code >= 22 && code <= 29) || code == 39 || code == 49)
+            << "the shell writes with attribute " << code << " left on";
+        start = stop + 1;
+      }
     }
   }
 
