@@ -102,7 +102,7 @@ Place RunGlue(Program& p) {
 
   StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft, kReadBuffer},
            {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, kReadBuffer},
-           {output, TextWriter::Mode::kAppend, Statement::kGlueOpenOutput,
+           {output, TextWriter::Mode::kCreateNew, Statement::kGlueOpenOutput,
             Statement::kGlueWriteOutput, Statement::kGlueCloseOutput},
            GlueTransform(filling));
   return Place::kUtilitiesMenu;

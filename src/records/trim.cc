@@ -118,7 +118,7 @@ Place RunTrim(Program& p) {
   }
 
   LinePass(p.fs, {source, Statement::kTrimOpenSource, Statement::kTrimReadLine},
-           {output, TextWriter::Mode::kAppend, Statement::kTrimOpenOutput,
+           {output, TextWriter::Mode::kCreateNew, Statement::kTrimOpenOutput,
             Statement::kTrimWriteOutput, Statement::kTrimCloseOutput},
            TrimTransform(*rule));
   return Place::kUtilitiesMenu;

@@ -1,5 +1,6 @@
 // Trim on lines longer than the reader's buffer, and on a disk that fills up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -113,6 +114,19 @@ TEST_F(TrimTest, FullDiskKeepsWhatWasWritten) {
     EXPECT_EQ(ErrorTrap(p, *failure), Place::kMainMenu);
     EXPECT_EQ(harness_->Text(23, 26, 27), "DISK is FULL.  Use New Disk");
   }
+}
+
+// The output is made new: a name that the probe found free but that stands for something by
+// the time it is opened (here a link to a file that is not there) is not written through.
+TEST_F(TrimTest, TheOutputIsNeverAnExistingName) {
+  Write("SRC.TXT", "A  \r\n");
+  ASSERT_EQ(symlink(Path("ELSEWHERE").c_str(), Path("OUT.TXT").c_str()), 0);
+  FailingFileSystem fs;
+  const std::optional<Failure> failure = RunTrimOn(fs, " ");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->StatementNumber, Statement::kTrimOpenOutput);
+  EXPECT_FALSE(support::FileExists(Path("ELSEWHERE")));
+  EXPECT_EQ(fs.open_descriptors(), 0);
 }
 
 }  // namespace
