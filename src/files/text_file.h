@@ -14,10 +14,11 @@
 // longer one comes back as its first bytes, its full length and where its bytes lie in the
 // file, and the reader reads it again from there when asked to write it (CopyLine) or to show
 // all of it (VisitLine) or a part of it (LineBytes, CopyLineBytes, LineRightEnd), so that a
-// column or the right end of a line of any length needs no code of its own. A part far into a
-// long line is found from the nearer end of the line, and at once when it holds no NULs. Input files do not change while the program reads them, so such a
-// place stays good for as long as the reader is open. A caller that copies lines unchanged can
-// instead take a run of plain lines (TakePlainLines) as one block of the file's own bytes.
+// column or the right end of a line of any length needs no code of its own; a part far into a
+// long line is found from the nearer end of the line, at once when the line holds no NULs.
+// Input files do not change while the program reads them, so such a place stays good for as
+// long as the reader is open. A caller that copies lines unchanged can instead take a run of
+// plain lines (TakePlainLines) as one block of the file's own bytes.
 //
 // Only regular files are sources: a FIFO, a device or a directory is refused when it is opened,
 // so that nothing waits for a writer or reads an endless device.
@@ -29,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -151,7 +153,7 @@ class TextReader {
   bool AtEndOfHeld();
 
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   // The first byte of the next line is held and is neither a 26 nor part of a line end: the
   // end test before that line is false. Known after most lines, it spares the test a call.
   bool next_line_held_ = false;
@@ -193,7 +195,7 @@ class TextWriter {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 inline void TextReader::CopyLine(const TextLine& line, TextWriter& out) {
