@@ -24,9 +24,11 @@
 // so that nothing waits for a writer or reads an endless device.
 //
 // TextWriter writes lines followed by CR LF through a large buffer; a block at least as large
-// as the buffer goes straight out after what the buffer holds. Every write and the close
-// are checked; a failure throws Failure with the writer's statement number and the error
-// number of the operating system's error. Nothing written before a failure is lost.
+// as the buffer goes straight out after what the buffer holds. It is also the program's one
+// way of copying a file's bytes unchanged (CopyFrom, the binary cut's files), in the kernel
+// where it can. Every write and the close are checked; a failure throws Failure with the
+// writer's statement number and the error number of the operating system's error. Nothing
+// written before a failure is lost.
 #pragma once
 
 #include <cstdint>
@@ -188,6 +190,12 @@ class TextWriter {
   void WriteLine(std::string_view line);
   // The bytes only.
   void Write(std::string_view bytes);
+  // Copies the bytes [from, from + count) of the open file `source` unchanged after what has
+  // been written: inside the kernel where the file systems allow it, else through a block in
+  // memory, and a hole of a sparse source stays a hole. Read failures, and a source that ends
+  // before from + count ("input past end"), throw Failure(read_statement); writes fail as
+  // Write's do. The source's file position does not move.
+  void CopyFrom(int source, std::int64_t from, std::int64_t count, Statement read_statement);
   // Bytes written so far, buffered ones included.
   std::int64_t BytesWritten() const;
   // Flushes and closes; throws on failure.

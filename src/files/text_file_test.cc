@@ -804,6 +804,120 @@ TEST_F(TextFileTest, WriterEndsLinesWithCrLfAndAppendsOrCreates) {
   }
 }
 
+// Copies of a file's bytes between lines: in the kernel and through memory, at the same place
+// in a page as the source and not, after what a file held (append) or in a new one, and from a
+// sparse source whose holes must stay holes, wherever the copy starts and ends.
+TEST_F(TextFileTest, WriterCopiesBytesOfAFileInOrderAndKeepsItsHoles) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  std::string dense(static_cast<std::size_t>(kMiB + 333), '\0');
+  std::mt19937 random(3);
+  for (char& c : dense) c = static_cast<char>(random());
+  Make("dense.bin", dense);
+  // 4 MiB of hole, DATA, 4 MiB of hole.
+  const std::int64_t hole = 4 * kMiB;
+  std::string sparse(static_cast<std::size_t>(2 * hole + 4), '\0');
+  sparse.replace(static_cast<std::size_t>(hole), 4, "DATA");
+  {
+    const int fd = ::open(Path("sparse.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "DATA", 4, hole), 4);
+    ASSERT_EQ(::ftruncate(fd, 2 * hole + 4), 0);
+    ::close(fd);
+  }
+  struct Case {
+    const char* name;
+    const char* source;
+    TextWriter::Mode mode;
+    std::string before;  // written first: not a whole page, so the copy is out of step
+    std::int64_t from;
+    std::int64_t count;
+  } cases[] = {
+      {"all of it, in step", "dense.bin", TextWriter::Mode::kCreateNew, "", 0, kMiB + 333},
+      {"out of step", "dense.bin", TextWriter::Mode::kCreateNew, "a line", 5, kMiB},
+      {"after what the file held", "dense.bin", TextWriter::Mode::kAppend, "", 4096, 70000},
+      {"nothing", "dense.bin", TextWriter::Mode::kCreate, "x", 10, 0},
+      {"holes around data", "sparse.bin", TextWriter::Mode::kCreateNew, "", 0, 2 * hole + 4},
+      {"hole, data, hole", "sparse.bin", TextWriter::Mode::kCreate, "", hole / 2, hole},
+      {"ends in a hole", "sparse.bin", TextWriter::Mode::kCreateNew, "", hole + 2, hole},
+      {"only a hole", "sparse.bin", TextWriter::Mode::kCreateNew, "", 0, hole},
+      {"holes after what the file held", "sparse.bin", TextWriter::Mode::kAppend, "head", 1,
+       2 * hole},
+  };
+  for (const Case& c : cases) {
+    const std::string& source = std::string(c.source) == "dense.bin" ? dense : sparse;
+    // The real layer copies in the kernel; this one only reads and writes, a little at a time.
+    FailingFileSystem plain;
+    plain.LimitReads(777);
+    for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&plain)}) {
+      SCOPED_TRACE(std::string(c.name) + (fs == &plain ? ", through memory" : ", in the kernel"));
+      std::filesystem::remove(Path("out.bin"));
+      std::string expected;
+      if (c.mode == TextWriter::Mode::kAppend) {
+        Make("out.bin", "held\r\n");
+        expected = "held\r\n";
+      }
+      const int in = ::open(Path(c.source).c_str(), O_RDONLY);
+      ASSERT_GE(in, 0);
+      TextWriter writer(*fs, Path("out.bin"), c.mode, Statement::kBinaryCreateOutput,
+                        Statement::kBinaryWriteOutput, Statement::kBinaryCloseOutput, 64);
+      writer.Write(c.before);
+      writer.CopyFrom(in, c.from, c.count, Statement::kBinaryCopyRead);
+      writer.WriteLine("after");
+      EXPECT_EQ(writer.BytesWritten(),
+                static_cast<std::int64_t>(c.before.size()) + c.count + 7);
+      writer.Close();
+      ::close(in);
+      expected += c.before + source.substr(static_cast<std::size_t>(c.from),
+                                           static_cast<std::size_t>(c.count)) + "after\r\n";
+      EXPECT_TRUE(Contents("out.bin") == expected) << "the copy differs";
+      struct stat st;
+      ASSERT_EQ(::stat(Path("out.bin").c_str(), &st), 0);
+      if (source.size() > dense.size() && fs == &RealFileSystem()) {
+        EXPECT_LT(st.st_blocks * 512, kMiB) << "the holes were written out";
+      }
+    }
+  }
+}
+
+// A copy from a source that fails or ends too soon fails with the read statement, keeping
+// what was copied; the writer is closed without losing anything written before.
+TEST_F(TextFileTest, WriterCopyFailuresCarryTheirStatements) {
+  const std::string source(100000, 's');
+  Make("in.bin", source);
+  const int in = ::open(Path("in.bin").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0);
+  struct Case {
+    const char* name;
+    int failing_read;  // 0: none
+    std::int64_t count;
+    int error;
+  } cases[] = {
+      {"a read fails", 2, 100000, ErrorNumberFromErrno(EIO)},
+      {"the source ends too soon", 0, 100001, errors::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    FailingFileSystem fs;
+    fs.LimitReads(777);
+    if (c.failing_read > 0) fs.FailNthRead(c.failing_read, EIO);
+    TextWriter writer(fs, Path("out.bin"), TextWriter::Mode::kCreate,
+                      Statement::kBinaryCreateOutput, Statement::kBinaryWriteOutput,
+                      Statement::kBinaryCloseOutput);
+    writer.Write("before");
+    try {
+      writer.CopyFrom(in, 0, c.count, Statement::kBinaryCopyRead);
+      ADD_FAILURE() << c.name << ": the copy did not fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.StatementNumber, Statement::kBinaryCopyRead) << c.name;
+      EXPECT_EQ(f.error, c.error) << c.name;
+    }
+    writer.Close();
+    const std::string got = Contents("out.bin");
+    EXPECT_EQ(got.substr(0, 6), "before") << c.name;
+    EXPECT_EQ(got.substr(6), source.substr(0, got.size() - 6)) << c.name;
+  }
+  ::close(in);
+}
+
 TEST_F(TextFileTest, WriterKeepsLongAndShortWritesInOrder) {
   FailingFileSystem fs;
   std::string expected;
