@@ -82,11 +82,13 @@ namespace {
 // Where the count stands between two bytes, as far as the line rules care.
 enum class CountState {
   kInLine,     // inside a line (or at the start of the file); the last byte is not a data LF
-  kDataLf,     // the last byte of the line, NULs aside, is a LF kept as data
+  kDataLf,     // the last byte of the line, NULs aside, is a LF kept as data (the PC's rules)
   kAfterCr,    // a CR ended a line; NULs and one LF may follow as part of the line end
-  kAfterCrLf,  // a CR LF ended a line; NULs may follow as part of the line end
+  kAfterCrLf,  // a CR LF (or by the Unix rules a LF) ended a line; NULs may follow
 };
 
+// The count by the PC's rules, or with kUnix by the Unix rules.
+template <bool kUnix>
 struct LineCounter {
   CountState state = CountState::kInLine;
   std::int64_t lines = 0;
@@ -103,10 +105,10 @@ struct LineCounter {
       }
       switch (state) {
         case CountState::kInLine:
-          if (c == kCr) {
+          if (c == kCr || (kUnix && c == kLf)) {
             ++lines;
             pending = false;
-            state = CountState::kAfterCr;
+            state = c == kCr ? CountState::kAfterCr : CountState::kAfterCrLf;
           } else {
             // At the start of the file even a NUL makes a line: the end test before the
             // first line sees a byte.
@@ -125,6 +127,8 @@ struct LineCounter {
           } else if (c == kCr) {
             ++lines;
             state = CountState::kAfterCr;
+          } else if (kUnix && c == kLf) {
+            ++lines;
           } else {
             pending = true;
             state = c == kLf ? CountState::kDataLf : CountState::kInLine;
@@ -139,24 +143,30 @@ struct LineCounter {
   // A 64-byte block without NUL or 26, given as bitmasks (bit i = byte i) of its CRs and LFs.
   // The common blocks are settled from the masks alone; any other goes byte by byte.
   [[gnu::always_inline]] void CleanBlock(const char* p, std::uint64_t cr, std::uint64_t lf) {
-    // Every LF right after a CR (or first, after a CR that ended the last block) and no LF
-    // kept as data before the block: each CR ends a line.
-    const std::uint64_t allowed = (cr << 1) | (state == CountState::kAfterCr ? 1 : 0);
-    if (state != CountState::kDataLf && (lf & ~allowed) == 0) {
+    // The LFs right after a CR (or first, after a CR that ended the last block).
+    const std::uint64_t after_cr = (cr << 1) | (state == CountState::kAfterCr ? 1 : 0);
+    if constexpr (kUnix) {
+      // Each CR ends a line, and so does each other LF: every block is settled here.
+      lines += __builtin_popcountll(cr | (lf & ~after_cr));
+    } else {
+      if (state == CountState::kDataLf || (lf & ~after_cr) != 0) {
+        // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
+        if (cr == 0) {
+          pending = true;
+          state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
+          return;
+        }
+        Exact(p, p + 64);
+        return;
+      }
+      // Every LF right after a CR and no LF kept as data before the block: each CR ends a
+      // line.
       lines += __builtin_popcountll(cr);
-      pending = ((cr | lf) >> 63) == 0;
-      state = (cr >> 63)   ? CountState::kAfterCr
-              : (lf >> 63) ? CountState::kAfterCrLf
-                           : CountState::kInLine;
-      return;
     }
-    // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
-    if (cr == 0) {
-      pending = true;
-      state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
-      return;
-    }
-    Exact(p, p + 64);
+    pending = ((cr | lf) >> 63) == 0;
+    state = (cr >> 63)   ? CountState::kAfterCr
+            : (lf >> 63) ? CountState::kAfterCrLf
+                         : CountState::kInLine;
   }
 
   // Any 64-byte block, given as bitmasks of its CRs, LFs, NULs and 26s.
@@ -192,7 +202,8 @@ void BlockMasksSse2(const char* q, std::uint64_t& cr, std::uint64_t& lf, std::ui
   }
 }
 
-const char* CountBlocksSse2(LineCounter& counter, const char* p, const char* end) {
+template <bool kUnix>
+const char* CountBlocksSse2(LineCounter<kUnix>& counter, const char* p, const char* end) {
   while (end - p >= 64 && !counter.stopped) {
     std::uint64_t cr, lf, nul, eof;
     BlockMasksSse2(p, cr, lf, nul, eof);
@@ -210,10 +221,11 @@ const char* CountBlocksSse2(LineCounter& counter, const char* p, const char* end
   return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
 }
 
-[[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter& shared, const char* p,
-                                                            const char* end) {
+template <bool kUnix>
+[[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter<kUnix>& shared,
+                                                            const char* p, const char* end) {
   // A local copy stays in registers: stores through the reference might alias the bytes.
-  LineCounter counter = shared;
+  LineCounter<kUnix> counter = shared;
   const __m256i nul = _mm256_setzero_si256();
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
   while (end - p >= 64 && !counter.stopped) {
@@ -237,7 +249,8 @@ const char* CountBlocksSse2(LineCounter& counter, const char* p, const char* end
 #endif
 
 // The whole blocks of [p, end) through the widest routine this processor has.
-const char* CountWholeBlocks(LineCounter& counter, const char* p, const char* end) {
+template <bool kUnix>
+const char* CountWholeBlocks(LineCounter<kUnix>& counter, const char* p, const char* end) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return avx2 ? CountBlocksAvx2(counter, p, end) : CountBlocksSse2(counter, p, end);
@@ -249,8 +262,9 @@ const char* CountWholeBlocks(LineCounter& counter, const char* p, const char* en
 // The walks of TextReader::TakePlainLines through the widest routine this processor has. The
 // walk stays in registers in a copy.
 #if defined(__x86_64__)
-void WalkPlainLinesSse2(PlainWalk& shared, const char* buffer) {
-  PlainWalk walk = shared;
+template <bool kUnix>
+void WalkPlainLinesSse2(PlainWalk<kUnix>& shared, const char* buffer) {
+  PlainWalk<kUnix> walk = shared;
   for (std::size_t base = walk.FirstBlock();; base += 64) {
     std::uint64_t cr, lf, nul, eof;
     BlockMasksSse2(buffer + base, cr, lf, nul, eof);
@@ -259,8 +273,10 @@ void WalkPlainLinesSse2(PlainWalk& shared, const char* buffer) {
   shared = walk;
 }
 
-[[gnu::target("avx2,popcnt")]] void WalkPlainLinesAvx2(PlainWalk& shared, const char* buffer) {
-  PlainWalk walk = shared;
+template <bool kUnix>
+[[gnu::target("avx2,popcnt")]] void WalkPlainLinesAvx2(PlainWalk<kUnix>& shared,
+                                                        const char* buffer) {
+  PlainWalk<kUnix> walk = shared;
   const __m256i nul = _mm256_setzero_si256();
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
   for (std::size_t base = walk.FirstBlock();; base += 64) {
@@ -279,7 +295,8 @@ void WalkPlainLinesSse2(PlainWalk& shared, const char* buffer) {
   shared = walk;
 }
 #else
-void WalkPlainLinesPortable(PlainWalk& walk, const char* buffer) {
+template <bool kUnix>
+void WalkPlainLinesPortable(PlainWalk<kUnix>& walk, const char* buffer) {
   for (std::size_t base = walk.FirstBlock();; base += 64) {
     std::uint64_t cr = 0, lf = 0, other = 0;
     for (std::size_t i = 0; i < 64; ++i) {
@@ -293,9 +310,8 @@ void WalkPlainLinesPortable(PlainWalk& walk, const char* buffer) {
 }
 #endif
 
-}  // namespace
-
-void text_blocks::WalkPlainLines(PlainWalk& walk, const char* buffer) {
+template <bool kUnix>
+void WalkPlainLinesWidest(PlainWalk<kUnix>& walk, const char* buffer) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   avx2 ? WalkPlainLinesAvx2(walk, buffer) : WalkPlainLinesSse2(walk, buffer);
@@ -304,11 +320,12 @@ void text_blocks::WalkPlainLines(PlainWalk& walk, const char* buffer) {
 #endif
 }
 
-std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
-                            std::size_t buffer_size) {
+template <bool kUnix>
+std::int64_t CountLines(FileSystem& fs, int fd, Statement read_statement,
+                        std::size_t buffer_size) {
   buffer_size = std::max<std::size_t>(buffer_size, 1);
   AlignedBuffer buffer(buffer_size);
-  LineCounter counter;
+  LineCounter<kUnix> counter;
   while (!counter.stopped) {
     const ssize_t n = fs.Read(fd, buffer.get(), buffer_size);
     if (n < 0) FailRead(read_statement, n);
@@ -318,6 +335,23 @@ std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
     if (!counter.stopped) counter.Exact(rest, end);
   }
   return counter.Total();
+}
+
+}  // namespace
+
+void text_blocks::WalkPlainLines(PlainWalk<false>& walk, const char* buffer) {
+  WalkPlainLinesWidest(walk, buffer);
+}
+
+void text_blocks::WalkPlainLines(PlainWalk<true>& walk, const char* buffer) {
+  WalkPlainLinesWidest(walk, buffer);
+}
+
+std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
+                            std::size_t buffer_size) {
+  return CurrentLineEnds() == LineEnds::kUnix
+             ? CountLines<true>(fs, fd, read_statement, buffer_size)
+             : CountLines<false>(fs, fd, read_statement, buffer_size);
 }
 
 }  // namespace feldor

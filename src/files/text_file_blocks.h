@@ -43,7 +43,9 @@ inline const char* SkipNuls(const char* p, const char* end) {
 
 // A walk over the plain lines held in a reader's buffer (see TextReader::TakePlainLines), one
 // 64-byte block at a time: the bitmasks of a block settle all the line ends in it at once, and
-// while the room lasts they are all taken at once.
+// while the room lasts they are all taken at once. Plain lines end in CR LF, or with kUnix in a
+// lone LF.
+template <bool kUnix>
 class PlainWalk {
  public:
   PlainWalk(std::size_t start, std::size_t end, std::int64_t max_lines, std::int64_t max_bytes)
@@ -63,21 +65,31 @@ class PlainWalk {
     cr &= in_;
     lf &= in_;
     other &= in_;
-    const std::uint64_t lf_after =
-        held > 64 && buffer[base + 64] == kLf ? std::uint64_t{1} << 63 : 0;
-    // Not plain: a NUL or 26, a LF not right after a CR, a CR not right before a LF.
-    const std::uint64_t bad = other | (lf & ~(cr << 1)) | (cr & ~((lf >> 1) | lf_after));
-    // The CRs of the lines that end before the first byte that is not plain.
-    const std::uint64_t ends = cr & ((bad & (~bad + 1)) - 1);
+    std::uint64_t bad;
+    std::uint64_t ends;  // the first byte of each line end
+    if constexpr (kUnix) {
+      // Not plain: a NUL, 26 or CR.
+      bad = other | cr;
+      ends = lf;
+    } else {
+      const std::uint64_t lf_after =
+          held > 64 && buffer[base + 64] == kLf ? std::uint64_t{1} << 63 : 0;
+      // Not plain: a NUL or 26, a LF not right after a CR, a CR not right before a LF.
+      bad = other | (lf & ~(cr << 1)) | (cr & ~((lf >> 1) | lf_after));
+      ends = cr;
+    }
+    // The lines that end before the first byte that is not plain.
+    ends &= (bad & (~bad + 1)) - 1;
     const int count = __builtin_popcountll(ends);
-    // Every line that ends here ends by base + 65; near the end of the room the lines are
-    // taken one by one. Otherwise nothing here depends on how many lines the block has.
-    if (lines + count > max_lines_ || static_cast<std::int64_t>(base + 65 - start_) > max_bytes_) {
+    // Every line that ends here ends by base + 63 + kEndBytes; near the end of the room the
+    // lines are taken one by one. Otherwise nothing here depends on how many lines the block
+    // has.
+    if (lines + count > max_lines_ ||
+        static_cast<std::int64_t>(base + 63 + kEndBytes - start_) > max_bytes_) {
       for (std::uint64_t e = ends; e != 0; e &= e - 1) {
         const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(e));
-        if (lines >= max_lines_ || static_cast<std::int64_t>(at + 2 - start_) > max_bytes_) {
-          return false;
-        }
+        const auto bytes = static_cast<std::int64_t>(at + kEndBytes - start_);
+        if (lines >= max_lines_ || bytes > max_bytes_) return false;
         ++lines;
         last_base_ = base;
         last_ends_ = e & (~e + 1);
@@ -90,17 +102,19 @@ class PlainWalk {
     }
     if (bad != 0 || held <= 64) return false;
     // A CR at the end of this block has its LF first in the next.
-    in_ = kAll << (cr >> 63);
+    in_ = kUnix ? kAll : kAll << (cr >> 63);
     return true;
   }
-  // Where the first line not taken starts: after the last CR taken and its LF.
+  // Where the first line not taken starts: after the line end of the last line taken.
   std::size_t LineStart() const {
     if (lines == 0) return start_;
-    return last_base_ + 65 - static_cast<std::size_t>(__builtin_clzll(last_ends_));
+    return last_base_ + 63 + kEndBytes - static_cast<std::size_t>(__builtin_clzll(last_ends_));
   }
 
  private:
   static constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  // The bytes of a plain line's end; `ends` marks the first of them.
+  static constexpr std::size_t kEndBytes = kUnix ? 1 : 2;
   std::size_t start_;
   std::size_t end_;
   std::int64_t max_lines_;
@@ -112,7 +126,8 @@ class PlainWalk {
 
 // Walks from the walk's start while the lines are plain and fit; the buffer has the reader's
 // slack after the end of the bytes held.
-void WalkPlainLines(PlainWalk& walk, const char* buffer);
+void WalkPlainLines(PlainWalk<false>& walk, const char* buffer);
+void WalkPlainLines(PlainWalk<true>& walk, const char* buffer);
 
 // A byte buffer that starts on a cache-line boundary: the kernel copies file data into and
 // out of such a buffer several times faster than into one a few bytes off.

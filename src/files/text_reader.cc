@@ -12,6 +12,18 @@
 
 namespace feldor {
 
+namespace {
+
+LineEnds line_ends = LineEnds::kPc;
+
+}  // namespace
+
+void SetLineEnds(LineEnds ends) { line_ends = ends; }
+
+LineEnds CurrentLineEnds() { return line_ends; }
+
+std::string_view LineEnd() { return line_ends == LineEnds::kUnix ? "\n" : "\r\n"; }
+
 using text_blocks::AlignedBuffer;
 using text_blocks::FailRead;
 using text_blocks::kCr;
@@ -64,6 +76,7 @@ struct TextReader::Impl {
   int fd = -1;
   bool& next_line_held;  // the reader's flag, see next_line_held_
   Statement read_statement;
+  const bool unix_ends;  // a lone LF ends a line too
   AlignedBuffer buffer;
   std::size_t capacity;
   std::size_t pos = 0;          // next unread byte
@@ -71,7 +84,9 @@ struct TextReader::Impl {
   std::int64_t base = 0;        // the file offset of buffer[0]
   bool physical_end = false;    // a read returned 0
   bool stopped = false;         // a 26 was met: nothing more is read
-  bool after_cr = false;        // the last line ended at a CR whose LF may still follow
+  // The last line end may go on: NULs may follow it, and after a CR one LF.
+  bool line_end_open = false;
+  bool lf_may_follow = false;
   // The specials of the 64-byte block at mask_base, worked out once for all the lines in it.
   std::size_t mask_base = 0;
   std::uint64_t mask = 0;
@@ -93,6 +108,7 @@ struct TextReader::Impl {
       : fs(f),
         next_line_held(held),
         read_statement(read),
+        unix_ends(CurrentLineEnds() == LineEnds::kUnix),
         buffer(size),
         capacity(size),
         head_limit(std::min(size, kHeadBytes)),
@@ -119,13 +135,13 @@ struct TextReader::Impl {
     return Fill();
   }
 
-  // Consumes the rest of a CR line end: the NULs after it, one LF, and the NULs after that.
-  // The NULs go too because they count as absent, so a file padded with NULs after its last
-  // line end has no extra empty line.
+  // Consumes the rest of a line end: the NULs after it, and after a CR one LF and the NULs
+  // after that. The NULs go too because they count as absent, so a file padded with NULs after
+  // its last line end has no extra empty line.
   void FinishLineEnd() {
-    if (!after_cr) return;
-    after_cr = false;
-    bool lf_taken = false;
+    if (!line_end_open) return;
+    line_end_open = false;
+    bool lf_taken = !lf_may_follow;
     for (;;) {
       if (pos == end && !Refill()) return;
       const char c = buffer[pos];
@@ -254,11 +270,21 @@ struct TextReader::Impl {
             ++pos;
             next_line_held = buffer[pos] != kEndOfFile;
           } else {
-            after_cr = true;
+            line_end_open = lf_may_follow = true;
           }
           return Finish(start, line_end, is_long, has_nul);
         }
         case kLf:
+          if (unix_ends) {
+            const std::size_t line_end = pos++;
+            if (pos < end && buffer[pos] != kNul) {
+              next_line_held = buffer[pos] != kEndOfFile;
+            } else {
+              line_end_open = true;
+              lf_may_follow = false;
+            }
+            return Finish(start, line_end, is_long, has_nul);
+          }
           after_lf = true;
           ++pos;
           break;
@@ -274,17 +300,21 @@ struct TextReader::Impl {
   }
 
   // Takes the plain lines held from pos on, within the room given; see the header.
+  template <bool kUnix>
   PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
     if (stopped) return {};
-    PlainWalk walk(pos, end, max_lines, max_bytes);
+    PlainWalk<kUnix> walk(pos, end, max_lines, max_bytes);
     WalkPlainLines(walk, buffer.get());
     if (walk.lines == 0) return {};
     const std::size_t run_start = pos;
-    pos = walk.LineStart() - 1;
-    // The LF of the last line end is left to FinishLineEnd, with any NULs after it.
-    after_cr = true;
+    pos = walk.LineStart();
+    // The rest of the last line end is left to FinishLineEnd: any NULs after it, and in the
+    // PC's rules its LF, which pos is moved back onto.
+    line_end_open = true;
+    lf_may_follow = !kUnix;
+    if constexpr (!kUnix) --pos;
     next_line_held = false;
-    return {{buffer.get() + run_start, pos + 1 - run_start}, walk.lines};
+    return {{buffer.get() + run_start, walk.LineStart() - run_start}, walk.lines};
   }
 
   TextLine Finish(std::size_t start, std::size_t line_end, bool is_long, bool has_nul) {
@@ -442,7 +472,8 @@ bool TextReader::AtEndOfHeld() { return impl_->AtEnd(); }
 TextLine TextReader::NextLine() { return impl_->NextLine(); }
 
 TextReader::PlainRun TextReader::TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes) {
-  return impl_->TakePlainLines(max_lines, max_bytes);
+  return impl_->unix_ends ? impl_->TakePlainLines<true>(max_lines, max_bytes)
+                          : impl_->TakePlainLines<false>(max_lines, max_bytes);
 }
 
 bool TextReader::NextChunk(Chunks& chunks, std::string_view& chunk) {

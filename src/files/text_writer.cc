@@ -15,7 +15,6 @@
 namespace feldor {
 
 using text_blocks::AlignedBuffer;
-using text_blocks::kCr;
 using text_blocks::kLf;
 
 namespace {
@@ -52,6 +51,7 @@ struct TextWriter::Impl {
   bool failed = false;  // a write failed: the rest of the buffer is given up
   bool append = false;  // every write lands at the file's end, wherever the file position is
   bool kernel = true;   // in-kernel copies have not been refused yet
+  const std::string_view line_end = LineEnd();
   std::unique_ptr<char[], PageAlignedDelete> copy_block;  // CopyFrom's, made on first use
 
   Impl(FileSystem& f, Statement write, Statement close, std::size_t size)
@@ -230,17 +230,18 @@ TextWriter::~TextWriter() {
 void TextWriter::WriteLine(std::string_view line) {
   Impl& w = *impl_;
   if (line.size() + 2 <= w.capacity - w.held) {
-    // The usual line: copied with its line end in one step.
+    // The usual line: copied with its line end in one step. Both line ends are set as two
+    // bytes, the second a LF; the Unix one, a single LF, leaves it past what is held.
     char* at = w.buffer.get() + w.held;
     std::memcpy(at, line.data(), line.size());
-    at[line.size()] = kCr;
+    at[line.size()] = w.line_end[0];
     at[line.size() + 1] = kLf;
-    w.held += line.size() + 2;
+    w.held += line.size() + w.line_end.size();
     if (w.held == w.capacity) w.Flush();
     return;
   }
   w.Append(line.data(), line.size());
-  w.Append("\r\n", 2);
+  w.Append(w.line_end.data(), w.line_end.size());
 }
 
 void TextWriter::Write(std::string_view bytes) { impl_->Append(bytes.data(), bytes.size()); }
