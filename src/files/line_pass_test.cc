@@ -260,12 +260,21 @@ struct PairedInBlocks {
 };
 
 // Taking plain blocks must give the very bytes that taking the lines one by one gives.
+// The program's line ends for as long as it lives.
+class ScopedLineEnds {
+ public:
+  explicit ScopedLineEnds(LineEnds ends) { SetLineEnds(ends); }
+  ~ScopedLineEnds() { SetLineEnds(LineEnds::kPc); }
+};
+
 TEST(LinePass, PlainBlocksGiveWhatLineByLineGives) {
   support::TempDir dir;
   int blocks = 0;
   const std::vector<std::string> sources = OddSources();
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    support::WriteFile(dir / "IN", sources[i]);
+  for (std::size_t i = 0; i < 2 * sources.size(); ++i) {
+    // Every source with the PC's line ends, then with Unix's.
+    ScopedLineEnds ends(i < sources.size() ? LineEnds::kPc : LineEnds::kUnix);
+    support::WriteFile(dir / "IN", sources[i % sources.size()]);
     for (std::size_t buffer : {7u, 64u, 200u, 1u << 20}) {
       SCOPED_TRACE("source " + std::to_string(i) + ", buffer " + std::to_string(buffer));
       LinePass(RealFileSystem(), Source(dir / "IN", buffer), Output(dir / "ONE"), Marked);
@@ -284,8 +293,10 @@ TEST(StepPass, PlainBlocksGiveWhatPairByPairGives) {
   support::TempDir dir;
   int blocks = 0;
   const std::vector<std::string> sources = OddSources();
-  for (std::size_t i = 0; i + 1 < sources.size(); ++i) {
-    // Each source with the next one, both ways round.
+  for (std::size_t n = 0; n + 2 < 2 * sources.size(); ++n) {
+    // Each source with the next one, both ways round, with the PC's line ends, then Unix's.
+    const std::size_t i = n % (sources.size() - 1);
+    ScopedLineEnds ends(n < sources.size() - 1 ? LineEnds::kPc : LineEnds::kUnix);
     support::WriteFile(dir / "L", sources[i]);
     support::WriteFile(dir / "R", sources[i + 1]);
     for (int turn = 0; turn < 2; ++turn) {
