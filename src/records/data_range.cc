@@ -5,12 +5,12 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "files/name_screens.h"
+#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "files/typed_files.h"
 #include "shell/numbers.h"
@@ -26,6 +26,23 @@ float SingleNumber(std::string_view text) {
   return static_cast<float>(value);
 }
 
+namespace {
+
+// The bytes of a field of at most 8 as one number whose order is theirs by character code.
+std::uint64_t Packed(std::string_view bytes) {
+  std::uint64_t packed = 0;
+  for (const char c : bytes) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
+
+// The shortest whole length that is at least the field's end, which is at least 1.
+std::int64_t ShortestLine(double field_end) {
+  if (field_end >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(std::ceil(field_end));
+}
+
+}  // namespace
+
 RangeTest::RangeTest(const DataRange& range)
     : start_(range.start),
       end_(range.end),
@@ -34,12 +51,21 @@ RangeTest::RangeTest(const DataRange& range)
       numeric_(range.numeric),
       offset_(RoundHalfEven(range.position) - 1),
       width_(static_cast<std::int64_t>(range.start.size())),
-      field_end_(static_cast<double>(width_ - 1) + range.position) {}
+      shortest_(ShortestLine(static_cast<double>(width_ - 1) + range.position)),
+      packed_(!numeric_ && width_ >= 1 && width_ <= 8 && end_.size() == start_.size()),
+      shift_(packed_ ? 64 - 8 * static_cast<int>(width_) : 0),
+      start_packed_(packed_ ? Packed(start_) : 0),
+      end_packed_(packed_ ? Packed(end_) : 0) {}
 
 bool RangeTest::Passes(std::string_view field) const {
   if (numeric_) {
     const double value = ReadNumber(field);
     return value >= start_value_ && value <= end_value_;
+  }
+  // A short field, as most are, in one comparison of numbers, without a call.
+  if (packed_ && field.size() == start_.size()) {
+    const std::uint64_t packed = Packed(field);
+    return packed >= start_packed_ && packed <= end_packed_;
   }
   // Character codes: string_view compares its chars as unsigned, as memcmp does.
   return field.compare(start_) >= 0 && field.compare(end_) <= 0;
@@ -152,30 +178,26 @@ class FilterPass {
     ++report_.saved;
   }
 
-  // A run of plain lines, each ended by its line end: lines that pass one after another go
-  // out in one piece.
+  // A run of plain lines: lines that pass one after another go out in one piece.
   void FilterRun(std::string_view bytes) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
     const char* kept = nullptr;  // the first of the passing lines not yet written
     std::int64_t searched = 0;
     std::int64_t saved = 0;
-    while (at < end) {
-      const char* line_end = static_cast<const char*>(std::memchr(at, '\n', end - at));
-      const char* text_end = line_end > at && line_end[-1] == '\r' ? line_end - 1 : line_end;
+    ForEachPlainLine(bytes, [&](std::string_view text, const char* line, const char*) {
       ++searched;
-      if (test_.Fits(text_end - at) &&
-          test_.Passes(std::string_view(at + test_.offset(),
-                                        static_cast<std::size_t>(test_.width())))) {
+      if (test_.LinePasses(text)) {
         ++saved;
-        if (kept == nullptr) kept = at;
+        if (kept == nullptr) kept = line;
       } else if (kept != nullptr) {
-        out_.Write(std::string_view(kept, at - kept));
+        out_.Write(std::string_view(kept, static_cast<std::size_t>(line - kept)));
         kept = nullptr;
       }
-      at = line_end + 1;
+      return true;
+    });
+    if (kept != nullptr) {
+      out_.Write(std::string_view(kept, static_cast<std::size_t>(bytes.data() + bytes.size() -
+                                                                 kept)));
     }
-    if (kept != nullptr) out_.Write(std::string_view(kept, end - kept));
     report_.searched += searched;
     report_.saved += saved;
   }

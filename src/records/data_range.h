@@ -10,7 +10,9 @@
 // precision), both included. Pure functions, for the data range filter.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,9 +34,25 @@ class RangeTest {
   std::int64_t offset() const { return offset_; }
   std::int64_t width() const { return width_; }
   // True when a line of `length` bytes holds the field.
-  bool Fits(std::int64_t length) const { return static_cast<double>(length) >= field_end_; }
+  bool Fits(std::int64_t length) const { return length >= shortest_; }
   // True when the field (`width` bytes) lies in the range.
   bool Passes(std::string_view field) const;
+  // True when the whole line `text` holds the field and it lies in the range.
+  bool LinePasses(std::string_view text) const {
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (!Fits(length)) return false;
+    const char* field = text.data() + offset_;
+    // Most fields are short and lie well inside their lines: the line's next eight bytes from
+    // the field, taken in one load, give the field as a number.
+    if (packed_ && length - offset_ >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, field, 8);
+      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+      bytes >>= shift_;
+      return bytes >= start_packed_ && bytes <= end_packed_;
+    }
+    return Passes(std::string_view(field, static_cast<std::size_t>(width_)));
+  }
 
  private:
   std::string start_;
@@ -44,7 +62,11 @@ class RangeTest {
   bool numeric_;
   std::int64_t offset_;
   std::int64_t width_;
-  double field_end_;
+  std::int64_t shortest_;  // the shortest line that reaches the field's end
+  bool packed_;            // text bounds of at most 8 bytes, compared as numbers
+  int shift_;              // 64 - 8 * width: the bits of eight bytes that are not the field's
+  std::uint64_t start_packed_;
+  std::uint64_t end_packed_;
 };
 
 // The number read from a text as single precision holds it; beyond its range, its largest

@@ -29,7 +29,8 @@ using support::ScriptHarness;
 using support::Snapshot;
 using support::TempDirTest;
 
-// Whether a whole line passes: long enough for the field, and its field in the range.
+// Whether a whole line passes, the slow way: long enough for the field, and the field taken
+// out and compared.
 bool LinePasses(const RangeTest& test, std::string_view line) {
   if (!test.Fits(static_cast<std::int64_t>(line.size()))) return false;
   return test.Passes(line.substr(static_cast<std::size_t>(test.offset()),
@@ -68,6 +69,11 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       // Character codes above 127 sort above the letters.
       {"A", "\xFF", 1, false, "\x90", true},
       {"A", "Z", 1, false, "a", false},
+      // Fields longer than 8 bytes, compared byte by byte.
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00150", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00200", false},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-0010", false},
+      {"ABCDEFGHIA", "ABCDEFGHI\xFF", 1, false, "ABCDEFGHI\x90", true},
       // The field's end is unrounded, its start rounded halves to even: at 2.5 the field is
       // bytes 2 to 4 of a line of at least 4.5 bytes; at 3.5 byte 4 of one of 3.5 bytes.
       {"bcd", "bcd", 2.5f, false, "abcd", false},
@@ -78,10 +84,15 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"1", "9", 1e9f, false, "12345", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + ".." + c.end + " at " + std::to_string(c.position) +
+                 (c.numeric ? " numeric" : "") + ": \"" + c.line + '"');
     const RangeTest test(DataRange{c.start, c.end, c.position, c.numeric});
-    EXPECT_EQ(LinePasses(test, c.line), c.passes)
-        << c.start << ".." << c.end << " at " << c.position << (c.numeric ? " numeric" : "")
-        << ": \"" << c.line << '"';
+    EXPECT_EQ(LinePasses(test, c.line), c.passes);
+    EXPECT_EQ(test.LinePasses(c.line), c.passes);
+    // The same field further from the line's end, where a short one is read in one load.
+    if (test.Fits(static_cast<std::int64_t>(std::string(c.line).size()))) {
+      EXPECT_EQ(test.LinePasses(std::string(c.line) + "        "), c.passes);
+    }
   }
 }
 

@@ -3,13 +3,13 @@
 #include "records/field_split.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "files/name_screens.h"
 #include "files/numbered_outputs.h"
+#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -108,26 +108,24 @@ class SplitPass {
   }
 
  private:
-  // A run of plain lines, each ended by its line end: the lines of one key go out in one
-  // piece. False when the split stops.
+  // A run of plain lines: the lines of one key go out in one piece. False when the split
+  // stops.
   bool SplitRun(std::string_view bytes) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    const char* unwritten = at;
-    while (at < end) {
-      const char* line_end = static_cast<const char*>(std::memchr(at, '\n', end - at));
-      const char* text_end = line_end > at && line_end[-1] == '\r' ? line_end - 1 : line_end;
-      const std::string_view key = KeyOf(std::string_view(at, text_end - at), split_.offset,
-                                         split_.length);
-      if (key != previous_) {
-        outputs_.out().Write(std::string_view(unwritten, at - unwritten));
-        if (!NextFile()) return false;
-        previous_.assign(key);
-        unwritten = at;
-      }
-      at = line_end + 1;
-    }
-    outputs_.out().Write(std::string_view(unwritten, end - unwritten));
+    const char* unwritten = bytes.data();
+    const bool whole = ForEachPlainLine(
+        bytes, [&](std::string_view text, const char* line, const char*) {
+          const std::string_view key = KeyOf(text, split_.offset, split_.length);
+          if (key == previous_) return true;
+          outputs_.out().Write(std::string_view(unwritten, static_cast<std::size_t>(line -
+                                                                                    unwritten)));
+          if (!NextFile()) return false;
+          previous_.assign(key);
+          unwritten = line;
+          return true;
+        });
+    if (!whole) return false;
+    outputs_.out().Write(std::string_view(
+        unwritten, static_cast<std::size_t>(bytes.data() + bytes.size() - unwritten)));
     return true;
   }
 
