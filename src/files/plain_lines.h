@@ -27,8 +27,8 @@ bool ForEachPlainLine(std::string_view run, Visit&& visit) {
   const auto take = [&](const char* lf) {
     const char* text_end = lf > line && lf[-1] == '\r' ? lf - 1 : lf;
     const char* next = lf + 1;
-    const bool go_on = visit(std::string_view(line, static_cast<std::size_t>(text_end - line)),
-                             line, next);
+    const bool go_on =
+        visit(std::string_view(line, static_cast<std::size_t>(text_end - line)), line, next);
     line = next;
     return go_on;
   };
@@ -40,8 +40,8 @@ bool ForEachPlainLine(std::string_view run, Visit&& visit) {
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf))));
   };
   for (; end - at >= 64; at += 64) {
-    std::uint64_t mask = mask16(at) | mask16(at + 16) << 16 | mask16(at + 32) << 32 |
-                         mask16(at + 48) << 48;
+    std::uint64_t mask =
+        mask16(at) | mask16(at + 16) << 16 | mask16(at + 32) << 32 | mask16(at + 48) << 48;
     for (; mask != 0; mask &= mask - 1) {
       if (!take(at + __builtin_ctzll(mask))) return false;
     }

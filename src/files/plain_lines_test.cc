@@ -52,14 +52,13 @@ TEST(ForEachPlainLine, StopsWhenTheVisitSaysSo) {
   bool whole = true;
   for (int stop : {1, 7, 100}) {
     int visits = 0;
-    whole = ForEachPlainLine(run, [&](std::string_view, const char*, const char*) {
-      return ++visits != stop;
-    });
+    whole = ForEachPlainLine(
+        run, [&](std::string_view, const char*, const char*) { return ++visits != stop; });
     EXPECT_EQ(visits, stop);
     EXPECT_FALSE(whole);
   }
-  EXPECT_TRUE(ForEachPlainLine(std::string_view(), [](std::string_view, const char*,
-                                                      const char*) { return false; }));
+  EXPECT_TRUE(ForEachPlainLine(std::string_view(),
+                               [](std::string_view, const char*, const char*) { return false; }));
 }
 
 }  // namespace

@@ -195,8 +195,8 @@ class FilterPass {
       return true;
     });
     if (kept != nullptr) {
-      out_.Write(std::string_view(kept, static_cast<std::size_t>(bytes.data() + bytes.size() -
-                                                                 kept)));
+      out_.Write(
+          std::string_view(kept, static_cast<std::size_t>(bytes.data() + bytes.size() - kept)));
     }
     report_.searched += searched;
     report_.saved += saved;

@@ -33,8 +33,8 @@ using support::TempDirTest;
 // out and compared.
 bool LinePasses(const RangeTest& test, std::string_view line) {
   if (!test.Fits(static_cast<std::int64_t>(line.size()))) return false;
-  return test.Passes(line.substr(static_cast<std::size_t>(test.offset()),
-                                 static_cast<std::size_t>(test.width())));
+  return test.Passes(
+      line.substr(static_cast<std::size_t>(test.offset()), static_cast<std::size_t>(test.width())));
 }
 
 TEST(RangeTest, TextAndNumbersAtAPosition) {
@@ -109,8 +109,7 @@ TEST(RangeTest, HeaderModeAndTheHeaderBlocksLength) {
   };
   for (const Case& c : {Case{"3", 3}, Case{"3.9 lines of header", 3}, Case{"  12", 12},
                         Case{"0.5", 0}, Case{"0", -1}, Case{"-4", -1}, Case{"HEADER", -1},
-                        Case{"", -1},
-                        Case{"1E30", std::numeric_limits<std::int64_t>::max()}}) {
+                        Case{"", -1}, Case{"1E30", std::numeric_limits<std::int64_t>::max()}}) {
     EXPECT_EQ(HeaderLines(c.first_line), c.lines) << '"' << c.first_line << '"';
   }
 }
@@ -262,8 +261,12 @@ TEST_F(DataRangeTest, TheRefusalsShowTheirNoticesAtTheirPlaces) {
   for (const Case& c : {
            Case{"BIN.DAT\n", 16, 25, "CANNOT WORK WITH a BINARY FILE...", "3000/2", {}},
            Case{"SRC.TXT\n1\n100\n", 10, 36, "MUST BE SAME LENGTHS", "3000/2", false},
-           Case{"SRC.TXT\n100\n199\n5\nnOUT.TXT\n", 22, 12,
-                "That Filespec cannot be used because it already exists", "2000/2", {}},
+           Case{"SRC.TXT\n100\n199\n5\nnOUT.TXT\n",
+                22,
+                12,
+                "That Filespec cannot be used because it already exists",
+                "2000/2",
+                {}},
        }) {
     SCOPED_TRACE(c.keys);
     ScriptHarness h(c.keys, WithPauses());
@@ -272,8 +275,7 @@ TEST_F(DataRangeTest, TheRefusalsShowTheirNoticesAtTheirPlaces) {
     const std::vector<Snapshot> snaps = h.Snapshots();
     const std::vector<const Snapshot*> pauses = Pauses(snaps);
     ASSERT_EQ(pauses.size(), 1u);
-    EXPECT_EQ(pauses[0]->Text(c.row, c.col, static_cast<int>(std::string(c.text).size())),
-              c.text);
+    EXPECT_EQ(pauses[0]->Text(c.row, c.col, static_cast<int>(std::string(c.text).size())), c.text);
     EXPECT_EQ(pauses[0]->tones, std::string(c.tones));
     if (c.cursor_on) {
       EXPECT_EQ(pauses[0]->cursor_on, *c.cursor_on);
@@ -352,9 +354,9 @@ TEST_F(DataRangeTest, BlocksOfPlainLinesFilterAsLinesOneByOne) {
     while (source.size() < 100000) {
       for (int i = pick(9); i > 0; --i) {
         const int odd = pick(200);
-        source += odd < 2   ? '\0'
-                  : odd < 4 ? '\n'
-                  : odd < 5 ? '\r'
+        source += odd < 2    ? '\0'
+                  : odd < 4  ? '\n'
+                  : odd < 5  ? '\r'
                   : odd < 30 ? ' '
                              : "0123"[odd % 4];
       }

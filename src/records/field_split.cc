@@ -112,17 +112,16 @@ class SplitPass {
   // stops.
   bool SplitRun(std::string_view bytes) {
     const char* unwritten = bytes.data();
-    const bool whole = ForEachPlainLine(
-        bytes, [&](std::string_view text, const char* line, const char*) {
-          const std::string_view key = KeyOf(text, split_.offset, split_.length);
-          if (key == previous_) return true;
-          outputs_.out().Write(std::string_view(unwritten, static_cast<std::size_t>(line -
-                                                                                    unwritten)));
-          if (!NextFile()) return false;
-          previous_.assign(key);
-          unwritten = line;
-          return true;
-        });
+    const bool whole = ForEachPlainLine(bytes, [&](std::string_view text, const char* line,
+                                                   const char*) {
+      const std::string_view key = KeyOf(text, split_.offset, split_.length);
+      if (key == previous_) return true;
+      outputs_.out().Write(std::string_view(unwritten, static_cast<std::size_t>(line - unwritten)));
+      if (!NextFile()) return false;
+      previous_.assign(key);
+      unwritten = line;
+      return true;
+    });
     if (!whole) return false;
     outputs_.out().Write(std::string_view(
         unwritten, static_cast<std::size_t>(bytes.data() + bytes.size() - unwritten)));

@@ -48,11 +48,11 @@ TEST(FieldSplitAnswers, PositionsAndLengthsAreRoundedDownAndDefaultToOne) {
     const char* answer;
     std::optional<int> number;
   };
-  for (const Case& c : {Case{"", 1}, Case{"0", 1}, Case{"0.7", 1}, Case{"abc", 1}, Case{"1", 1},
-                        Case{"2.7", 2}, Case{"12 bytes", 12}, Case{"4096", 4096},
-                        Case{"4096.5", 4096}, Case{"4097", std::nullopt},
-                        Case{"-1", std::nullopt}, Case{"-0.5", std::nullopt},
-                        Case{"1E9", std::nullopt}, Case{"-1E30", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"", 1}, Case{"0", 1}, Case{"0.7", 1}, Case{"abc", 1}, Case{"1", 1}, Case{"2.7", 2},
+        Case{"12 bytes", 12}, Case{"4096", 4096}, Case{"4096.5", 4096}, Case{"4097", std::nullopt},
+        Case{"-1", std::nullopt}, Case{"-0.5", std::nullopt}, Case{"1E9", std::nullopt},
+        Case{"-1E30", std::nullopt}}) {
     EXPECT_EQ(FieldAnswer(c.answer), c.number) << '"' << c.answer << '"';
   }
 }
@@ -122,8 +122,8 @@ TEST_F(FieldSplitTest, StopsWhenTheThousandthFileWouldBeNeeded) {
     bool message;
     Place next;
   };
-  for (const Case& c : {Case{999, false, Place::kUtilitiesMenu}, Case{1000, true,
-                                                                     Place::kMainMenu}}) {
+  for (const Case& c :
+       {Case{999, false, Place::kUtilitiesMenu}, Case{1000, true, Place::kMainMenu}}) {
     SCOPED_TRACE(c.runs);
     support::TempDir here;
     support::WriteFile(here / "SRC.TXT", RunsSource(c.runs));
@@ -206,8 +206,7 @@ TEST_F(FieldSplitTest, TheRefusalsShowTheirNoticesAtTheirPlaces) {
   };
   for (const Case& c : {Case{"BIN.DAT\n", 16, 25, "CANNOT WORK WITH a BINARY FILE...", "3000/2"},
                         Case{"SRC.TXT\nOUT.TXT\n", 15, 12,
-                             "That Filespec cannot be used because it already exists",
-                             "2000/2"}}) {
+                             "That Filespec cannot be used because it already exists", "2000/2"}}) {
     SCOPED_TRACE(c.keys);
     ScriptHarness h(c.keys, WithPauses());
     EXPECT_EQ(Run(h), Place::kEnd);
@@ -301,8 +300,8 @@ TEST_F(FieldSplitTest, BlocksOfPlainLinesSplitAsLinesOneByOne) {
     const int length = 1 + round % 2;
     const std::vector<std::string> expected = ExpectedFiles(here / "SRC.TXT", position, length);
     ASSERT_LE(expected.size(), 999u);
-    ScriptHarness h("SRC.TXT\nOUT\n" + std::to_string(position) + "\n" +
-                    std::to_string(length) + "\n");
+    ScriptHarness h("SRC.TXT\nOUT\n" + std::to_string(position) + "\n" + std::to_string(length) +
+                    "\n");
     ScopedCurrentDir in_here(here.path());
     Place next = Place::kEnd;
     ASSERT_TRUE(h.Run([&](Program& p) { next = RunFieldSplit(p); }));
