@@ -22,16 +22,12 @@ namespace feldor {
 // starts. Stops when visit returns false; returns whether every line was visited.
 template <class Visit>
 bool ForEachPlainLine(std::string_view run, Visit&& visit) {
+  if (run.empty()) return true;
   const char* line = run.data();
   const char* const end = line + run.size();
-  const auto take = [&](const char* lf) {
-    const char* text_end = lf > line && lf[-1] == '\r' ? lf - 1 : lf;
-    const char* next = lf + 1;
-    const bool go_on =
-        visit(std::string_view(line, static_cast<std::size_t>(text_end - line)), line, next);
-    line = next;
-    return go_on;
-  };
+  // The lines of a run all end alike: CR LF, or LF alone in the Unix mode (then no line holds a
+  // CR), so the last line tells how many bytes before each LF belong to the line end.
+  const std::size_t cr = run.size() >= 2 && end[-2] == '\r' ? 1 : 0;
   const char* at = line;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
@@ -43,15 +39,18 @@ bool ForEachPlainLine(std::string_view run, Visit&& visit) {
     std::uint64_t mask =
         mask16(at) | mask16(at + 16) << 16 | mask16(at + 32) << 32 | mask16(at + 48) << 48;
     for (; mask != 0; mask &= mask - 1) {
-      if (!take(at + __builtin_ctzll(mask))) return false;
+      const char* next = at + __builtin_ctzll(mask) + 1;
+      const auto length = static_cast<std::size_t>(next - 1 - cr - line);
+      if (!visit(std::string_view(line, length), line, next)) return false;
+      line = next;
     }
   }
 #endif
-  while (at < end) {
-    const auto* lf_at = static_cast<const char*>(std::memchr(at, '\n', end - at));
-    if (lf_at == nullptr) break;
-    if (!take(lf_at)) return false;
-    at = lf_at + 1;
+  while (line < end) {
+    const char* next = static_cast<const char*>(std::memchr(line, '\n', end - line)) + 1;
+    const auto length = static_cast<std::size_t>(next - 1 - cr - line);
+    if (!visit(std::string_view(line, length), line, next)) return false;
+    line = next;
   }
   return true;
 }
