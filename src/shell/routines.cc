@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "shell/failure.h"
 #include "shell/numbers.h"
 
 namespace feldor {
@@ -17,6 +18,11 @@ void PrintAt(Program& p, int row, int col, std::string_view text) {
 void PrintLineAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);
   p.screen().PrintLine(text);
+}
+void Tab(Program& p, int col) {
+  Screen& s = p.screen();
+  if (s.wrap_pending() || s.col() > col) s.LineEnd();
+  s.Locate(s.row(), col);
 }
 void CursorOn(Program& p) { p.screen().SetCursorVisible(true); }
 void CursorOff(Program& p) { p.screen().SetCursorVisible(false); }
@@ -111,7 +117,8 @@ void RunCommandShell(Program& p) {
   CursorOn(p);
   PrintLine(p, "type EXIT to return to \"FELDOR\"");
   p.console.Present();
-  p.console.RunShell();
+  const int err = p.console.RunShell();
+  if (err != 0) Fail(Statement::kRunShell, ErrorNumberFromErrno(err));
 }
 
 std::string LineEntry(Program& p) {
