@@ -23,19 +23,33 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: feldor [WORDS...]\n"
-    "       feldor --keys FILE [--clock \"YYYY-MM-DD HH:MM:SS\"] [--snaps FILE] [--pause-snaps] "
-    "[WORDS...]\n"
+    "Usage: feldor [--unix] [WORDS...]\n"
+    "       feldor --keys FILE [--clock \"YYYY-MM-DD HH:MM:SS\"] [--snaps FILE]\n"
+    "              [--pause-snaps] [--unix] [WORDS...]\n"
     "\n"
-    "Cuts files that are too large for other tools into smaller files, on a full-screen\n"
-    "80x25 menu. WORDS may give the screen colours as FOREGROUND,BACKGROUND (e.g. 14,1).\n"
+    "Cuts files that are too large for other tools into smaller files, on a\n"
+    "full-screen 80x25 menu: text files by count, lines, size or phrase, any file\n"
+    "by lengths or a ratio; record and text tools on the next menu (Enter). Input\n"
+    "files are only read; outputs are new files. Hidden keys: Alt+C colours, Alt+S\n"
+    "shell, Alt+Z blank screen. WORDS may start with the screen colours as\n"
+    "FOREGROUND,BACKGROUND (0-15,0-7; 14,1 is yellow on blue).\n"
     "\n"
-    "  --keys FILE     run on a virtual screen with the keys of a key script (- for stdin)\n"
-    "  --clock TIME    the virtual clock's start, local time (default: now)\n"
-    "  --snaps FILE    where screen snapshots go (default: standard output)\n"
-    "  --pause-snaps   also snapshot each 4-second pause as it begins\n"
-    "  --help          show this help\n"
-    "  --version       show the version\n";
+    "  --unix         a lone LF also ends a line; lines are written with LF\n"
+    "                 (default: the PC's rules, lines written with CR LF)\n"
+    "  --keys FILE    run on a virtual screen with the keys of a key script (- for\n"
+    "                 stdin): each byte a key, a line feed Enter, {Esc} {F1} {Alt+C}\n"
+    "                 {Chr 200} ... named keys, {{ a {, {Snap} a snapshot and\n"
+    "                 {Idle} one second\n"
+    "  --clock TIME   the virtual clock's start, local time (default: now)\n"
+    "  --snaps FILE   where screen snapshots go (default: standard output)\n"
+    "  --pause-snaps  also snapshot each 4-second pause as it begins\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "\n"
+    "Environment: FELDOR_PRINTER, a file or device to print to (else lp); NO_COLOR,\n"
+    "no colours; FELDOR_LINE_ENDS=unix, as --unix.\n"
+    "Exit status: 0 ended, 2 bad command line or key script, 3 key script used up.\n"
+    "More in the manual: man feldor\n";
 
 struct Options {
   std::optional<std::string> keys;

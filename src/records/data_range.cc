@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "files/line_pass.h"
 #include "files/name_screens.h"
-#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "files/typed_files.h"
 #include "shell/numbers.h"
@@ -183,16 +183,15 @@ class FilterPass {
     const char* kept = nullptr;  // the first of the passing lines not yet written
     std::int64_t searched = 0;
     std::int64_t saved = 0;
-    ForEachPlainLine(bytes, [&](std::string_view text, const char* line, const char*) {
+    ForEachPlainLine(bytes, [&](std::string_view text, std::string_view line) {
       ++searched;
       if (test_.LinePasses(text)) {
         ++saved;
-        if (kept == nullptr) kept = line;
+        if (kept == nullptr) kept = line.data();
       } else if (kept != nullptr) {
-        out_.Write(std::string_view(kept, static_cast<std::size_t>(line - kept)));
+        out_.Write(std::string_view(kept, static_cast<std::size_t>(line.data() - kept)));
         kept = nullptr;
       }
-      return true;
     });
     if (kept != nullptr) {
       out_.Write(

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "files/line_pass.h"
 #include "files/name_screens.h"
 #include "files/numbered_outputs.h"
-#include "files/plain_lines.h"
 #include "files/text_file.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -112,14 +112,14 @@ class SplitPass {
   // stops.
   bool SplitRun(std::string_view bytes) {
     const char* unwritten = bytes.data();
-    const bool whole = ForEachPlainLine(bytes, [&](std::string_view text, const char* line,
-                                                   const char*) {
+    const bool whole = ForEachPlainLine(bytes, [&](std::string_view text, std::string_view line) {
       const std::string_view key = KeyOf(text, split_.offset, split_.length);
       if (key == previous_) return true;
-      outputs_.out().Write(std::string_view(unwritten, static_cast<std::size_t>(line - unwritten)));
+      outputs_.out().Write(
+          std::string_view(unwritten, static_cast<std::size_t>(line.data() - unwritten)));
       if (!NextFile()) return false;
       previous_.assign(key);
-      unwritten = line;
+      unwritten = line.data();
       return true;
     });
     if (!whole) return false;
