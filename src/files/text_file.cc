@@ -255,6 +255,8 @@ struct TextReader::Impl {
   std::unique_ptr<AlignedBuffer> chunk_buffer;
   std::size_t chunk_front = 0;
   std::size_t chunk_size;
+  // Where parts of long lines are read again (LineBytes and the like), made on first use.
+  std::unique_ptr<AlignedBuffer> part_buffer;
 
   Impl(FileSystem& f, bool& held, Statement read, std::size_t size)
       : fs(f),
@@ -467,6 +469,93 @@ struct TextReader::Impl {
             base + static_cast<std::int64_t>(start), file_end};
   }
 
+  // Reads all of the file's bytes [at, at + size) into `to`.
+  void ReadAllAt(char* to, std::size_t size, std::int64_t at) {
+    while (size > 0) {
+      const ssize_t n = fs.ReadAt(fd, to, size, at);
+      if (n < 0) FailRead(read_statement, n);
+      // The line was there when it was read the first time: a file that has shrunk since
+      // cannot give it back.
+      if (n == 0) FailRead(read_statement, -EIO);
+      to += n;
+      size -= static_cast<std::size_t>(n);
+      at += n;
+    }
+  }
+
+  char* PartBuffer() {
+    if (!part_buffer) part_buffer = std::make_unique<AlignedBuffer>(chunk_size);
+    return part_buffer->get();
+  }
+
+  // The file offset of the line's byte `index` (NULs dropped, 0 <= index < length), found
+  // from the nearer end of the line.
+  std::int64_t PlaceOf(const TextLine& line, std::int64_t index) {
+    // Without NULs the bytes in the file are the line itself.
+    if (line.end - line.begin == line.length) return line.begin + index;
+    char* part = PartBuffer();
+    const auto piece = [this](std::int64_t bytes) {
+      return static_cast<std::size_t>(
+          std::min<std::int64_t>(bytes, static_cast<std::int64_t>(chunk_size)));
+    };
+    const auto bytes_in = [part](std::size_t n) {
+      return static_cast<std::int64_t>(n) -
+             static_cast<std::int64_t>(std::count(part, part + n, kNul));
+    };
+    if (index <= line.length - index) {
+      std::int64_t pass = index;  // line bytes still to pass over
+      for (std::int64_t at = line.begin; at < line.end;) {
+        const std::size_t n = piece(line.end - at);
+        ReadAllAt(part, n, at);
+        const std::int64_t held = bytes_in(n);
+        if (pass < held) {
+          for (std::size_t i = 0;; ++i) {
+            if (part[i] != kNul && pass-- == 0) return at + static_cast<std::int64_t>(i);
+          }
+        }
+        pass -= held;
+        at += static_cast<std::int64_t>(n);
+      }
+    } else {
+      std::int64_t back = line.length - index;  // line bytes from it to the end, it included
+      for (std::int64_t at = line.end; at > line.begin;) {
+        const std::size_t n = piece(at - line.begin);
+        at -= static_cast<std::int64_t>(n);
+        ReadAllAt(part, n, at);
+        const std::int64_t held = bytes_in(n);
+        if (back <= held) {
+          for (std::size_t i = n;;) {
+            --i;
+            if (part[i] != kNul && --back == 0) return at + static_cast<std::int64_t>(i);
+          }
+        }
+        back -= held;
+      }
+    }
+    // The file no longer holds the line it held.
+    FailRead(read_statement, -EIO);
+  }
+
+  // Hands the line's bytes [from, from + count), NULs dropped, within the line and not empty,
+  // to `take(std::string_view)` in pieces of at most chunk_size, each valid during its call.
+  template <class Take>
+  void VisitPart(const TextLine& line, std::int64_t from, std::int64_t count, Take&& take) {
+    std::int64_t at = PlaceOf(line, from);
+    char* part = PartBuffer();
+    while (count > 0) {
+      if (at >= line.end) FailRead(read_statement, -EIO);
+      // No more file bytes than are still wanted: the NULs among them only make it fewer.
+      const auto n = static_cast<std::size_t>(
+          std::min({line.end - at, count, static_cast<std::int64_t>(chunk_size)}));
+      ReadAllAt(part, n, at);
+      at += static_cast<std::int64_t>(n);
+      const std::size_t kept = static_cast<std::size_t>(std::remove(part, part + n, kNul) - part);
+      if (kept == 0) continue;
+      take(std::string_view(part, kept));
+      count -= static_cast<std::int64_t>(kept);
+    }
+  }
+
   // The next chunk of a long line read again; false when the line is used up.
   bool NextChunk(Chunks& chunks, std::string_view& chunk) {
     const std::size_t a = AlignedBuffer::kAlignment;
@@ -530,6 +619,51 @@ TextReader::PlainRun TextReader::TakePlainLines(std::int64_t max_lines, std::int
 
 bool TextReader::NextChunk(Chunks& chunks, std::string_view& chunk) {
   return impl_->NextChunk(chunks, chunk);
+}
+
+namespace {
+
+// Clips [from, from + count) to [0, length); false when nothing is left.
+bool ClipPart(std::int64_t length, std::int64_t& from, std::int64_t& count) {
+  if (from < 0) {
+    if (count <= -from) return false;
+    count += from;
+    from = 0;
+  }
+  if (count <= 0 || from >= length) return false;
+  count = std::min(count, length - from);
+  return true;
+}
+
+}  // namespace
+
+std::string_view TextReader::LineBytes(const TextLine& line, std::int64_t from,
+                                       std::int64_t count, std::string& scratch) {
+  if (!ClipPart(line.length, from, count)) return {};
+  if (from + count <= static_cast<std::int64_t>(line.head.size())) {
+    return line.head.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
+  }
+  scratch.clear();
+  scratch.reserve(static_cast<std::size_t>(count));
+  impl_->VisitPart(line, from, count, [&scratch](std::string_view part) { scratch += part; });
+  return scratch;
+}
+
+void TextReader::CopyLineBytes(const TextLine& line, std::int64_t from, std::int64_t count,
+                               TextWriter& out) {
+  if (!ClipPart(line.length, from, count)) return;
+  if (from + count <= static_cast<std::int64_t>(line.head.size())) {
+    out.Write(line.head.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    return;
+  }
+  impl_->VisitPart(line, from, count, [&out](std::string_view part) { out.Write(part); });
+}
+
+std::string_view TextReader::LineRightEnd(const TextLine& line, std::int64_t count,
+                                          std::string& scratch) {
+  if (count <= 0) return {};
+  const std::int64_t taken = std::min(count, line.length);
+  return LineBytes(line, line.length - taken, taken, scratch);
 }
 
 std::int64_t TextReader::Size() {

@@ -13,7 +13,9 @@
 // allocating nothing in the steady state. A line that fits in the buffer comes back whole; a
 // longer one comes back as its first bytes, its full length and where its bytes lie in the
 // file, and the reader reads it again from there when asked to write it (CopyLine) or to show
-// all of it (VisitLine). Input files do not change while the program reads them, so such a
+// all of it (VisitLine) or a part of it (LineBytes, CopyLineBytes, LineRightEnd), so that a
+// column or the right end of a line of any length needs no code of its own. A part far into a
+// long line is found from the nearer end of the line, and at once when it holds no NULs. Input files do not change while the program reads them, so such a
 // place stays good for as long as the reader is open. A caller that copies lines unchanged can
 // instead take a run of plain lines (TakePlainLines) as one block of the file's own bytes.
 //
@@ -117,6 +119,20 @@ class TextReader {
     }
     return false;
   }
+
+  // The bytes [from, from + count) of the line (0-based byte offsets into the line, NULs
+  // dropped), clipped to the line's length (empty when from >= length). A Whole() line gives a
+  // view into its head, and so does a longer one when the bytes lie in its head; otherwise
+  // they are read again from the file into `scratch`, which the view then points into. The
+  // view is valid as long as the head or `scratch` is.
+  std::string_view LineBytes(const TextLine& line, std::int64_t from, std::int64_t count,
+                             std::string& scratch);
+  // Writes those same bytes to `out` without holding them (chunks for a long line): memory
+  // stays bounded whatever the count.
+  void CopyLineBytes(const TextLine& line, std::int64_t from, std::int64_t count,
+                     TextWriter& out);
+  // The last `count` bytes of the line (all of it when shorter), as LineBytes.
+  std::string_view LineRightEnd(const TextLine& line, std::int64_t count, std::string& scratch);
 
   // The file's length in bytes.
   std::int64_t Size();

@@ -484,6 +484,121 @@ TEST_F(TextFileTest, LongLinesComeBackWholeThroughTheirHandles) {
   }
 }
 
+// The bytes [from, from + count) of `line` that lie inside it, one by one: the plain reference
+// for the parts of lines.
+std::string PartOf(const std::string& line, std::int64_t from, std::int64_t count) {
+  std::string part;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(line.size()); ++i) {
+    if (i >= from && i - from < count) part += line[static_cast<std::size_t>(i)];
+  }
+  return part;
+}
+
+// Parts of lines, as columns and right ends are cut: for every line of a file of short and long
+// lines with NULs inside them, at buffer sizes of a few bytes (so that the parts cross buffer
+// and chunk edges), every part must be exactly the reference's, from the line as just read and
+// from a handle kept until the whole file has been read, which must read its bytes again.
+TEST_F(TextFileTest, PartsOfLinesAreTheLinesOwnBytes) {
+  std::mt19937 random(7);
+  std::string bytes;
+  Lines lines;  // NULs dropped
+  const auto add = [&](const std::string& in_file, const char* line_end) {
+    bytes += in_file + line_end;
+    std::string line = in_file;
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+    lines.push_back(line);
+  };
+  add("short", "\r\n");
+  add(""s, "\r\n");
+  add("\0\0\0"s, "\r\n");  // an empty line in the file's bytes
+  add("no NULs in this line of forty-odd bytes", "\r\n");
+  add("\0\0lead and trail\0\0\0"s, "\r");
+  for (int n = 0; n < 6; ++n) {
+    std::string in_file;
+    const auto length = static_cast<std::size_t>(random() % 70);
+    for (std::size_t i = 0; i < length; ++i) {
+      in_file += random() % 5 == 0 ? '\0' : static_cast<char>('a' + random() % 26);
+    }
+    add(in_file, "\r\n");
+  }
+  add("a LF\nkept\nas data, last line without CR", "");
+  const std::string path = Make("parts.txt", bytes);
+
+  const std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t buffer : {1, 2, 3, 5, 8, 16}) {
+    TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                      buffer);
+    std::vector<TextLine> kept;
+    std::vector<std::string> kept_heads;
+    // Checks every part of line number `index` through `line`; copies go to the writer in the
+    // same order as `expected_copies`.
+    const auto check = [&](const TextLine& line, std::size_t index, const char* how) {
+      const std::string& want = lines[index];
+      const auto length = static_cast<std::int64_t>(want.size());
+      SCOPED_TRACE("buffer " + std::to_string(buffer) + ", line " + std::to_string(index) + ", " +
+                   how);
+      ASSERT_EQ(line.length, length);
+      TextWriter copies(RealFileSystem(), Path("copies.txt"), TextWriter::Mode::kCreate,
+                        Statement::kCutOpenPiece, Statement::kCutWritePiece,
+                        Statement::kCutClosePiece, 3);
+      std::string expected_copies;
+      std::string scratch;
+      for (std::int64_t from = -2; from <= length + 1; ++from) {
+        for (std::int64_t count : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2},
+                                   std::int64_t{3}, std::int64_t{7}, length, length + 3, kAll}) {
+          const std::string part = PartOf(want, from, count);
+          EXPECT_EQ(reader.LineBytes(line, from, count, scratch), part)
+              << "from " << from << ", count " << count;
+          reader.CopyLineBytes(line, from, count, copies);
+          expected_copies += part;
+          copies.Write("|");
+          expected_copies += "|";
+        }
+      }
+      for (std::int64_t count : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{1},
+                                 std::int64_t{2}, length - 1, length, length + 1, kAll}) {
+        EXPECT_EQ(reader.LineRightEnd(line, count, scratch),
+                  PartOf(want, length - std::max<std::int64_t>(count, 0), kAll))
+            << "right end of " << count;
+      }
+      copies.Close();
+      EXPECT_EQ(Contents("copies.txt"), expected_copies);
+    };
+    for (std::size_t index = 0; !reader.AtEnd(); ++index) {
+      ASSERT_LT(index, lines.size());
+      const TextLine line = reader.NextLine();
+      check(line, index, "as read");
+      kept.push_back(line);
+      // The caller keeps a copy of only the first two bytes as the head.
+      kept_heads.emplace_back(line.head.substr(0, 2));
+    }
+    ASSERT_EQ(kept.size(), lines.size());
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+      kept[index].head = kept_heads[index];
+      check(kept[index], index, "kept");
+    }
+  }
+}
+
+// A part of a long line read again fails with the reader's statement when the read fails.
+TEST_F(TextFileTest, PartsOfLongLinesCarryTheReadStatement) {
+  const std::string path = Make("long.txt", "A\0B"s + std::string(100, 'x') + "\r\n");
+  FailingFileSystem fs;
+  TextReader reader(fs, path, Statement::kCutOpenSource, Statement::kCutReadLine, 8);
+  const TextLine line = reader.NextLine();
+  ASSERT_FALSE(line.Whole());
+  std::string scratch;
+  fs.FailNthRead(1, EIO);
+  try {
+    reader.LineRightEnd(line, 10, scratch);
+    FAIL() << "the read should fail";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.StatementNumber, Statement::kCutReadLine);
+    EXPECT_EQ(f.error, ErrorNumberFromErrno(EIO));
+  }
+  EXPECT_EQ(reader.LineRightEnd(line, 3, scratch), "xxx");
+}
+
 // A phrase must be found in a long line wherever it lies, also across the edge of two chunks,
 // and with NULs inside it in the file.
 TEST_F(TextFileTest, ChunksOverlapEnoughToSeeAPhraseAcrossTheirEdges) {
