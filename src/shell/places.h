@@ -37,7 +37,7 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(InspectAndSave, kSourceMenu, 6, 0)        \
   X(BinaryCut, kMain, 11, 0)                  \
   X(Merge, kNoMenu, 0, 0)                     \
-  X(VerticalCut, kNoMenu, 0, 0)               \
+  X(VerticalCut, kMain, 8, 13)                \
   X(Append, kNoMenu, 0, 0)                    \
   X(Rename, kNoMenu, 0, 0)                    \
   X(LineLengthTest, kNoMenu, 0, 0)            \
