@@ -4,6 +4,7 @@
 // vertical cut of one section from byte 1 makes.
 #include "records/pad_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/name_screens.h"
@@ -77,14 +78,16 @@ std::optional<int> PadValueOf(std::string_view pad_entry) {
   return PadEntryCode(pad_entry);
 }
 
-PaddedLength PaddedRecord(std::int64_t line_length, double record_length) {
-  const std::int64_t written = RoundHalfEven(record_length);
-  if (static_cast<double>(line_length) >= record_length) {
-    return {std::min(line_length, written), 0};
-  }
-  const std::int64_t padded = line_length + RoundHalfEven(record_length -
-                                                          static_cast<double>(line_length));
-  const std::int64_t total = std::min(padded, written);
+RecordPadding::RecordPadding(double record_length)
+    : length_(record_length),
+      written_(RoundHalfEven(record_length)),
+      whole_(static_cast<double>(written_) == record_length) {}
+
+PaddedLength RecordPadding::Fractional(std::int64_t line_length) const {
+  if (static_cast<double>(line_length) >= length_) return {std::min(line_length, written_), 0};
+  const std::int64_t padded =
+      line_length + RoundHalfEven(length_ - static_cast<double>(line_length));
+  const std::int64_t total = std::min(padded, written_);
   const std::int64_t kept = std::min(line_length, total);
   return {kept, total - kept};
 }

@@ -27,9 +27,30 @@ struct PaddedLength {
   std::int64_t kept = 0;
   std::int64_t pad = 0;
 };
-// A line shorter than the record length gets (record length - line length) pad characters,
-// rounded; then the first (record length, rounded) bytes are written.
-PaddedLength PaddedRecord(std::int64_t line_length, double record_length);
+// How the lines of a run are padded to its record length: a line shorter than the length
+// gets (record length - line length) pad characters, rounded; then the first (record length,
+// rounded) bytes are written. With a fraction in the length the two roundings may disagree by
+// one, so such a line can come out a byte short of the rounded length.
+class RecordPadding {
+ public:
+  explicit RecordPadding(double record_length);
+
+  PaddedLength For(std::int64_t line_length) const {
+    // A whole length, as every padding run has, needs no rounding per line.
+    if (whole_) {
+      if (line_length >= written_) return {written_, 0};
+      return {line_length, written_ - line_length};
+    }
+    return Fractional(line_length);
+  }
+
+ private:
+  PaddedLength Fractional(std::int64_t line_length) const;
+
+  double length_;
+  std::int64_t written_;  // the length, rounded
+  bool whole_;
+};
 
 // The padding run's screens: the source, the record length, the PAD entry and the output name.
 // Fills in the table (one section from byte 1 to the length, a left cut, the pad code).

@@ -118,12 +118,12 @@ class LeftCut {
 // Every line padded to the record length and cut back to it.
 class PadCut {
  public:
-  PadCut(const SectionTable& table)
-      : length_(static_cast<double>(table.sections[0].to)),
+  explicit PadCut(const SectionTable& table)
+      : padding_(static_cast<double>(table.sections[0].to)),
         block_(kBlock, static_cast<char>(table.PadValue)) {}
 
   bool operator()(TextReader& in, const TextLine& line, TextWriter& out) {
-    const PaddedLength record = PaddedRecord(line.length, length_);
+    const PaddedLength record = padding_.For(line.length);
     std::int64_t pad = record.pad;
     if (pad == 0) {
       if (line.Whole()) {
@@ -143,7 +143,7 @@ class PadCut {
 
  private:
   static constexpr std::size_t kBlock = 4096;
-  double length_;
+  RecordPadding padding_;
   std::string block_;
 };
 
