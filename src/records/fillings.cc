@@ -15,6 +15,9 @@ namespace {
 // The longest text the program builds from a count.
 constexpr std::int64_t kLongestText = 32767;
 
+// "Filling" for two sections, "Fillings" for any other count.
+std::string_view FillingWord(int sections) { return sections == 2 ? "Filling" : "Fillings"; }
+
 // The last section drawn in Z letters, then the go-ahead.
 Step ExampleAndConfirmation(Program& p, const SectionTable& table) {
   PrintLine(p, "");
@@ -51,8 +54,6 @@ std::optional<std::string> FillingFromEntry(std::string_view typed) {
   if (count < 0 || count > kLongestText || code < 0 || code > 255) return std::nullopt;
   return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }
-
-std::string_view FillingWord(int sections) { return sections == 2 ? "Filling" : "Fillings"; }
 
 Step AskFillings(Program& p, SectionTable& table) {
   const int n = table.count;

@@ -22,9 +22,6 @@ namespace feldor {
 // outside 0 to 32767 or a code outside 0 to 255).
 std::optional<std::string> FillingFromEntry(std::string_view typed);
 
-// "Filling" for two sections, "Fillings" for any other count.
-std::string_view FillingWord(int sections);
-
 // With two or more sections, asks the fillings after sections 1 to N - 1 on a screen of their
 // own; then shows the example of the last section (for one section below the output name
 // prompt of the section screen) and asks "Is this what you want (Y/n)? ". kRestart when the
