@@ -26,7 +26,9 @@ constexpr std::string_view kVerticalTitle = "V = Vertical cuts from ASCII files"
 constexpr std::string_view kPadTitle = "P = PAD records with a Character on the right";
 
 // The bytes [from, from + count) of a line held whole, clipped to it.
-std::string_view Part(std::string_view head, std::int64_t from, std::int64_t count) {
+// Inlined: it runs for every section of every line.
+[[gnu::always_inline]] inline std::string_view Part(std::string_view head, std::int64_t from,
+                                                    std::int64_t count) {
   const auto size = static_cast<std::int64_t>(head.size());
   if (from >= size) return {};
   return head.substr(static_cast<std::size_t>(from),
