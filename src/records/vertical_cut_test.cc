@@ -219,6 +219,8 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
        20, "V = Vertical cuts from ASCII files"},
       {"output exists", "VREC.TXT\n1\n2\n3\nREC.TXT\n", 22, 19, kExists, "2000/2", 11, 18,
        "Enter Filename to CREATE:" + std::string(32, ' ')},
+      {"output that cannot be made", "VREC.TXT\n1\n2\n3\nNODIR/OUT.TXT\n\n", 20, 30,
+       "FILENAME ERROR...", "3000/2", 19, 20, "V = Vertical cuts from ASCII files"},
       {"padding: missing source", "PNONE.TXT\n", 20, 30, "FILENAME ERROR...", "3000/2", 20, 20,
        "P = PAD records with a Character on the right"},
       {"padding: output exists", "PREC.TXT\n10\n*\nREC.TXT\n", 22, 19, kExists, "2000/2", 19,
