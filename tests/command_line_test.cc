@@ -16,7 +16,7 @@ namespace {
 
 class CommandLine : public TempDirTest {
  protected:
-  FeldorResult Run(std::vector<std::string> args, int timeout_seconds = 60) {
+  FeldorResult Run(std::vector<std::string> args, int timeout_seconds = 30) {
     FeldorRun run;
     run.args = std::move(args);
     run.dir = dir.path();
@@ -50,7 +50,7 @@ TEST_F(CommandLine, BadTokenInStandardInputIsRefused) {
   run.args = {"--keys", "-"};
   run.dir = dir.path();
   run.stdin_text = "{Snap}\n{F11}";
-  run.timeout_seconds = 60;
+  run.timeout_seconds = 30;
   FeldorResult r = RunFeldor(run);
   EXPECT_EQ(r.status, 2) << r.Describe();
   EXPECT_NE(r.err.find(":2:1:"), std::string::npos) << r.err;
@@ -128,7 +128,7 @@ TEST_F(CommandLine, UsedUpScriptEndsWithStatus3AndAFinalSnapshot) {
   run.args = {"--keys", "-", "--clock", "2024-05-06 09:05:09"};
   run.dir = dir.path();
   run.stdin_text = "";
-  run.timeout_seconds = 60;
+  run.timeout_seconds = 30;
   FeldorResult r = RunFeldor(run);
   ASSERT_EQ(r.status, 3) << r.Describe();
   std::vector<Snapshot> snaps;
@@ -143,7 +143,7 @@ TEST_F(CommandLine, UsedUpScriptEndsWithStatus3AndAFinalSnapshot) {
 // {Snap} is written when the program next reads the keyboard, and the numbering runs on into the
 // final snapshot; Q ends the program with status 0.
 TEST_F(CommandLine, SnapshotsComeInOrderAndTheLastIsTheFinalScreen) {
-  ScriptResult r = RunKeyScript(dir.path(), "{Snap}{Idle}{Snap}Q", {}, 60);
+  ScriptResult r = RunKeyScript(dir.path(), "{Snap}{Idle}{Snap}Q", {}, 30);
   ASSERT_EQ(r.run.status, 0) << r.run.Describe();
   ASSERT_TRUE(r.snaps_error.empty()) << r.snaps_error;
   ASSERT_EQ(r.snaps.size(), 3u) << r.snaps_text;
@@ -156,8 +156,8 @@ TEST_F(CommandLine, SnapshotsComeInOrderAndTheLastIsTheFinalScreen) {
 // A missing source name gets a notice, a tone and a pause: with --pause-snaps the pause adds a
 // snapshot marked "pause" that carries the tone; without, only the final snapshot is written.
 TEST_F(CommandLine, PauseSnapsAddASnapshotAsEachPauseBegins) {
-  ScriptResult plain = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {}, 60);
-  ScriptResult paused = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {"--pause-snaps"}, 60);
+  ScriptResult plain = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {}, 30);
+  ScriptResult paused = RunKeyScript(dir.path(), "NNOSUCH.TXT\n", {"--pause-snaps"}, 30);
   ASSERT_TRUE(plain.snaps_error.empty() && paused.snaps_error.empty())
       << plain.snaps_error << paused.snaps_error;
   ASSERT_EQ(plain.run.status, paused.run.status);

@@ -1,17 +1,25 @@
 // Runs the scripted-session cases under tests/sessions, one test per case folder GROUP/CASE:
 // the case's `in/` files are copied into a fresh directory, feldor plays `keys` there, and the
-// exit status, the final snapshot's rows (`screen`) and the files left behind (`out/`) are
-// compared with what the case expects. tests/sessions/README.md describes a case folder.
-// The checks themselves are tested first, on small inputs.
+// exit status, the final snapshot (its rows, tones and cursor) and the files left behind are
+// compared with what the case expects. Colours are not in the snapshots: a case that states
+// them is also played inside this process, on the same script, and the colours of its final
+// screen are read from the cells. tests/sessions/README.md describes a case folder. The checks
+// themselves are tested first, on small inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "menus/place_loop.h"
 #include "support/run_feldor.h"
+#include "support/script_harness.h"
 #include "support/session_check.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -44,6 +52,8 @@ struct ScreenCheckCase {
   bool matches;
   const char* in_report;  // a part of the report when it does not match
 };
+
+void PrintTo(const ScreenCheckCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionScreenCheck : public ::testing::TestWithParam<ScreenCheckCase> {};
 
@@ -136,14 +146,112 @@ TEST(SessionFileCheck, DifferenceShowsTheLineWhereFilesPart) {
   EXPECT_EQ(DescribeDifference("same", "same"), "");
 }
 
+TEST(SessionTonesFile, ReadsTheListAsTheHeaderWritesIt) {
+  for (std::string good : {"-", "3000/2", "100/1,3000/2", "# the refusal\n3000/2\r\n"}) {
+    std::string tones;
+    std::string error;
+    EXPECT_TRUE(ParseTones(good, tones, error)) << good << ": " << error;
+  }
+  for (std::string bad : {"", "3000", "3000/", "/2", "3000/2,", "3000/2 100/1", "-,3000/2",
+                          "3000/2\n100/1", "x"}) {
+    std::string tones;
+    std::string error;
+    EXPECT_FALSE(ParseTones(bad, tones, error)) << bad;
+    EXPECT_NE(error.find("tones"), std::string::npos) << error;
+  }
+  std::string tones;
+  std::string error;
+  ASSERT_TRUE(ParseTones("3000/2\n", tones, error));
+  Snapshot snap = ScreenOf({});
+  snap.tones = "3000/2";
+  EXPECT_EQ(CheckTones(tones, snap), "");
+  snap.tones = "3000/1";
+  EXPECT_NE(CheckTones(tones, snap).find("expected 3000/2, the final snapshot has 3000/1"),
+            std::string::npos);
+  snap.tones = "-";
+  EXPECT_NE(CheckTones(tones, snap), "");
+}
+
+TEST(SessionCursorFile, ComparesPlaceAndVisibility) {
+  for (std::string bad : {"", "24,20", "24,20 blink", "0,1 on", "26,1 on", "1,81 on", "24;20 on",
+                          "24,20 on\n1,1 off", "024,20 on", " 24,20 on"}) {
+    CursorExpectation cursor;
+    std::string error;
+    EXPECT_FALSE(ParseCursor(bad, cursor, error)) << bad;
+    EXPECT_NE(error.find("cursor"), std::string::npos) << error;
+  }
+  CursorExpectation cursor;
+  std::string error;
+  ASSERT_TRUE(ParseCursor("# the arrow\n24,20 off\n", cursor, error)) << error;
+  Snapshot snap = ScreenOf({});
+  snap.cursor_row = 24;
+  snap.cursor_col = 20;
+  snap.cursor_on = false;
+  EXPECT_EQ(CheckCursor(cursor, snap), "");
+  snap.cursor_on = true;
+  EXPECT_NE(CheckCursor(cursor, snap).find("expected 24,20 off, the final snapshot has 24,20 on"),
+            std::string::npos);
+  snap.cursor_on = false;
+  snap.cursor_col = 21;
+  EXPECT_NE(CheckCursor(cursor, snap), "");
+}
+
+TEST(SessionColoursFile, RefusesLinesThatMakeNoSense) {
+  for (std::string bad : {"24:20:1:31", "24:20:1:31,", "24:20:31,1", "0:1:1:7,0", "26:1:1:7,0",
+                          "1:0:1:7,0", "1:80:2:7,0", "1:1:0:7,0", "1:1:1:32,0", "1:1:1:7,8",
+                          "1:1:1:7,0x", "a:1:1:7,0", "1:1:1:-1,0"}) {
+    std::vector<ColourExpectation> expectations;
+    std::string error;
+    EXPECT_FALSE(ParseColourExpectations("# fine\n" + bad + "\n", expectations, error)) << bad;
+    EXPECT_NE(error.find("colours line 2"), std::string::npos) << bad << ": " << error;
+  }
+}
+
+TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
+  ColourGrid grid;
+  grid.fill(CellColour{15, 1});
+  grid[static_cast<std::size_t>(23 * 80 + 19)] = CellColour{31, 1};  // (24, 20)
+  for (int col = 26; col <= 30; ++col) {
+    grid[static_cast<std::size_t>(24 * 80 + col - 1)] = CellColour{1, 7};  // (25, 26-30)
+  }
+  std::vector<ColourExpectation> expectations;
+  std::string error;
+  ASSERT_TRUE(ParseColourExpectations("24:20:1:31,1\n25:26:5:1,7\r\n24:1:19:15,1\n\n",
+                                      expectations, error))
+      << error;
+  EXPECT_EQ(CheckColours(expectations, grid), "");
+
+  // A span one cell too long, and a blink that is not there.
+  ASSERT_TRUE(ParseColourExpectations("25:26:6:1,7\n24:21:1:31,1\n", expectations, error));
+  std::string report = CheckColours(expectations, grid);
+  EXPECT_NE(report.find("colours line 1, row 25 cols 26-31: expected 1,7, col 31 is 15,1"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("row 25: 1-25 15,1; 26-30 1,7; 31-80 15,1"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("colours line 2, row 24 cols 21-21: expected 31,1, col 21 is 15,1"),
+            std::string::npos)
+      << report;
+}
+
 // ---- The cases ----
 
+// The files a case folder may hold; tests/sessions/README.md says what each one means.
+const std::set<std::string> kCaseFiles = {"keys",   "args", "in",     "out",    "screen",
+                                          "status", "tones", "cursor", "colours"};
+
 struct SessionCase {
-  std::string name;  // GROUP_CASE, usable as a test name
+  std::string group;      // the folder names, as they stand
+  std::string name;
+  std::string test_name;  // GROUP_CASE with every other character made "_", for gtest
   std::string dir;
 };
 
-std::vector<SessionCase> FindCases() {
+// Shown by gtest (in --gtest_list_tests and for a failing case) instead of the value's bytes.
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.group << "/" << c.name; }
+
+// The case folders, or (with `known_faults`) only those named DISABLED_CASE.
+std::vector<SessionCase> FindCases(bool known_faults) {
   std::vector<SessionCase> cases;
   std::error_code error;
   fs::path root = FELDOR_SESSIONS_DIR;
@@ -152,15 +260,26 @@ std::vector<SessionCase> FindCases() {
     if (!group.is_directory()) continue;
     for (const auto& folder : fs::directory_iterator(group.path(), error)) {
       if (!folder.is_directory()) continue;
-      std::string name = group.path().filename().string() + "_" + folder.path().filename().string();
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      SessionCase c;
+      c.group = group.path().filename().string();
+      c.name = folder.path().filename().string();
+      c.test_name = c.group + "_" + c.name;
+      for (char& ch : c.test_name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
-      cases.push_back({name, folder.path().string()});
+      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
+      constexpr std::string_view kDisabled = "DISABLED_";
+      if (c.name.starts_with(kDisabled) != known_faults) continue;
+      if (known_faults) {
+        c.test_name.erase(c.group.size() + 1, kDisabled.size());
+      }
+      c.dir = folder.path().string();
+      cases.push_back(std::move(c));
     }
   }
-  std::sort(cases.begin(), cases.end(),
-            [](const SessionCase& a, const SessionCase& b) { return a.name < b.name; });
+  std::sort(cases.begin(), cases.end(), [](const SessionCase& a, const SessionCase& b) {
+    return a.test_name < b.test_name;
+  });
   return cases;
 }
 
@@ -181,32 +300,121 @@ std::vector<std::string> ReadArgs(const std::string& path) {
   return args;
 }
 
-// Shown by gtest for a failing case instead of the bytes of the value.
-void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.dir; }
+// Empties `work` and copies the case's `in/` into it.
+void FillWorkDir(const std::string& work, const std::string& in) {
+  for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+  if (fs::is_directory(in)) fs::copy(in, work, fs::copy_options::recursive);
+}
 
-class Session : public ::testing::TestWithParam<SessionCase> {};
+// The final screen of the case played inside this process, as main.cc would play it.
+struct Replay {
+  bool ok = false;
+  std::string error;
+  std::vector<std::string> rows;  // UTF-8
+  ColourGrid colours{};
+};
 
-TEST_P(Session, Plays) {
-  const std::string dir = GetParam().dir;
+Replay ReplayInProcess(const std::string& work, const std::string& keys,
+                       const std::vector<std::string>& args) {
+  Replay replay;
+  HarnessOptions options;
+  std::string words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--clock" && i + 1 < args.size()) {
+      options.clock = args[++i];
+    } else if (args[i] == "--pause-snaps") {
+      options.pause_snaps = true;
+    } else if (args[i].starts_with("--")) {
+      replay.error = "the in-process replay does not know the argument " + args[i];
+      return replay;
+    } else {
+      words += (words.empty() ? "" : " ") + args[i];
+    }
+  }
+  ScriptHarness h(keys, options);
+  h.program().command_line = words;
+  {
+    ScopedCurrentDir here(work);
+    h.Run([](Program& p) { RunProgram(p); });
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    replay.rows.push_back(h.Row(row));
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& cell = h.screen().at(row, col);
+      replay.colours[static_cast<std::size_t>((row - 1) * kCols + (col - 1))] =
+          CellColour{cell.fg, cell.bg};
+    }
+  }
+  replay.ok = true;
+  return replay;
+}
+
+// Empty when the replay shows the same glyphs as the program's final snapshot wherever colours
+// are checked; else the rows where they part, since colours of other text would prove nothing.
+std::string CompareReplay(const std::vector<ColourExpectation>& expectations,
+                          const Replay& replay, const Snapshot& snap) {
+  std::string report;
+  for (const ColourExpectation& e : expectations) {
+    std::u32string want = DecodeUtf8(snap.Row(e.row)).substr(
+        static_cast<std::size_t>(e.col - 1), static_cast<std::size_t>(e.length));
+    std::u32string got = DecodeUtf8(replay.rows[static_cast<std::size_t>(e.row - 1)])
+                             .substr(static_cast<std::size_t>(e.col - 1),
+                                     static_cast<std::size_t>(e.length));
+    if (want == got) continue;
+    report += "colours line " + std::to_string(e.line) + ": the program shows \"" +
+              EncodeUtf8(want) + "\" there, the in-process replay \"" + EncodeUtf8(got) + "\"\n";
+  }
+  return report;
+}
+
+void PlayCase(const SessionCase& c) {
+  const std::string dir = c.dir;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
+        << dir << " holds " << entry.path().filename()
+        << ", which no check reads (see tests/sessions/README.md)";
+  }
   ASSERT_TRUE(FileExists(dir + "/keys")) << dir << " has no keys file";
+  const std::string keys = ReadFile(dir + "/keys");
+  const std::vector<std::string> args = ReadArgs(dir + "/args");
 
   int expected_status = 0;
   if (FileExists(dir + "/status")) expected_status = std::stoi(ReadFile(dir + "/status"));
+  std::string error;
   std::vector<ScreenExpectation> expectations;
   if (FileExists(dir + "/screen")) {
-    std::string error;
     ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), expectations, error))
         << dir << "/screen: " << error;
   }
-
-  TempDir work;
-  if (fs::is_directory(dir + "/in")) {
-    fs::copy(dir + "/in", work.path(), fs::copy_options::recursive);
+  std::optional<std::string> tones;
+  if (FileExists(dir + "/tones")) {
+    tones.emplace();
+    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), *tones, error)) << dir << ": " << error;
   }
-  // The runner passes the key script by path from the case folder, so it is never in the
-  // work directory; RunKeyScript puts the snapshots in a side directory of its own.
-  ScriptResult result =
-      RunKeyScript(work.path(), ReadFile(dir + "/keys"), ReadArgs(dir + "/args"));
+  std::optional<CursorExpectation> cursor;
+  if (FileExists(dir + "/cursor")) {
+    cursor.emplace();
+    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), *cursor, error)) << dir << ": " << error;
+  }
+  std::vector<ColourExpectation> colours;
+  if (FileExists(dir + "/colours")) {
+    ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), colours, error))
+        << dir << ": " << error;
+  }
+
+  // The replay and the program's run use the same directory, so that a screen that shows the
+  // directory's path shows the same path in both.
+  TempDir work;
+  Replay replay;
+  if (!colours.empty()) {
+    FillWorkDir(work.path(), dir + "/in");
+    replay = ReplayInProcess(work.path(), keys, args);
+    ASSERT_TRUE(replay.ok) << replay.error;
+  }
+  FillWorkDir(work.path(), dir + "/in");
+  // The runner passes the key script by path from a side directory, so it is never in the
+  // work directory; RunKeyScript puts the snapshots there too.
+  ScriptResult result = RunKeyScript(work.path(), keys, args, 30);
 
   const Snapshot* final_snap = result.Final();
   std::string picture = final_snap != nullptr ? final_snap->Picture() : "(no snapshot)\n";
@@ -217,19 +425,52 @@ TEST_P(Session, Plays) {
 
   std::string screen_report = CheckScreen(expectations, *final_snap);
   EXPECT_TRUE(screen_report.empty()) << "the final screen differs:\n" << screen_report;
-
-  if (fs::is_directory(dir + "/out")) {
-    std::string files_report = CompareFiles(dir + "/out", work.path());
-    EXPECT_TRUE(files_report.empty()) << "the files differ:\n"
-                                      << files_report << "final screen:\n"
-                                      << picture;
+  if (tones) {
+    EXPECT_EQ(CheckTones(*tones, *final_snap), "") << picture;
   }
+  if (cursor) {
+    EXPECT_EQ(CheckCursor(*cursor, *final_snap), "") << picture;
+  }
+  if (!colours.empty()) {
+    std::string replay_report = CompareReplay(colours, replay, *final_snap);
+    EXPECT_EQ(replay_report, "") << "final screen:\n" << picture;
+    if (replay_report.empty()) {
+      EXPECT_EQ(CheckColours(colours, replay.colours), "") << "final screen:\n" << picture;
+    }
+  }
+
+  // Without out/ the files of in/ must be left as they were, and nothing may be added.
+  const bool has_out = fs::is_directory(dir + "/out");
+  TempDir nothing;
+  std::string expected_dir = has_out                          ? dir + "/out"
+                             : fs::is_directory(dir + "/in") ? dir + "/in"
+                                                             : nothing.path();
+  std::string files_report = CompareFiles(expected_dir, work.path());
+  EXPECT_TRUE(files_report.empty())
+      << (has_out ? "the files differ from out/:\n"
+                  : "with no out/, the files must be those of in/, unchanged:\n")
+      << files_report << "final screen:\n"
+      << picture;
 }
 
-// There may be no cases yet; that is not a failure.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Session);
-INSTANTIATE_TEST_SUITE_P(Cases, Session, ::testing::ValuesIn(FindCases()),
-                         [](const auto& test) { return test.param.name; });
+class Folder : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(Folder, Plays) { PlayCase(GetParam()); }
+
+// A case that shows a known fault of the program: listed, and skipped unless asked for
+// (--gtest_also_run_disabled_tests), until the fault is mended and the folder renamed.
+class FolderWithAKnownFault : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(FolderWithAKnownFault, DISABLED_Plays) { PlayCase(GetParam()); }
+
+// There may be no cases yet, nor known faults; that is not a failure.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Folder);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FolderWithAKnownFault);
+INSTANTIATE_TEST_SUITE_P(SessionCases, Folder, ::testing::ValuesIn(FindCases(false)),
+                         [](const auto& test) { return test.param.test_name; });
+INSTANTIATE_TEST_SUITE_P(SessionCases, FolderWithAKnownFault,
+                         ::testing::ValuesIn(FindCases(true)),
+                         [](const auto& test) { return test.param.test_name; });
 
 }  // namespace
 }  // namespace feldor::support

@@ -35,6 +35,8 @@ struct GoodCase {
   std::string events;  // as Describe writes them
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyScriptParses : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(KeyScriptParses, GivesTheEvents) {
@@ -75,6 +77,8 @@ struct BadCase {
   int column;
   const char* in_message;  // a part of the message that must be there
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyScriptRefuses : public ::testing::TestWithParam<BadCase> {};
 

@@ -26,6 +26,8 @@ struct PrintCase {
 
 std::string Label(int row) { return (row < 10 ? "r0" : "r") + std::to_string(row); }
 
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
 class ScreenPrint : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(ScreenPrint, FollowsThePrintRules) {

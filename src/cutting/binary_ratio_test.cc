@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/param_name.h"
+
 namespace feldor {
 namespace {
 
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"0:0", Verdict::kRefused, false, {}, 0},
                       ParseCase{"0:000", Verdict::kRefused, false, {}, 0},
                       ParseCase{"x:y", Verdict::kRefused, false, {}, 0},
-                      ParseCase{"1E39:1E39", Verdict::kRefused, false, {}, 0}));
+                      ParseCase{"1E39:1E39", Verdict::kRefused, false, {}, 0}),
+    [](const auto& test) { return support::NumberedParamName(test.index, test.param.text); });
 
 struct HalvingCase {
   std::int64_t size;

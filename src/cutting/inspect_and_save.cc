@@ -2,7 +2,6 @@
 // the lines the user keeps, in source order, to a new file; a save file left empty is deleted.
 #include <fcntl.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "cutting/cutting_loop.h"
 #include "files/error_numbers.h"
 #include "files/file_system.h"
+#include "files/line_pager.h"
 #include "files/text_file.h"
 #include "files/typed_files.h"
 #include "files/name_screens.h"
@@ -25,51 +25,11 @@ namespace {
 constexpr int kScreenRows = 24;
 constexpr int kSlots = 25;  // one per screen row, and a spare one
 constexpr std::string_view kEndOfFile = "--<End of File>--";
-// A slot keeps a copy of this much of its line at most; a longer line is read again from the
-// source when it is saved, so 25 slots stay small whatever the lines.
-constexpr std::size_t kSlotCopy = 4096;
-
-// A line of the current screen, or the marker or filler after the end of the source.
-struct Slot {
-  std::string text;  // the line, or its first kSlotCopy bytes
-  std::int64_t length = 0;
-  std::int64_t begin = 0;  // where the whole line lies in the source
-  std::int64_t end = 0;
-  std::string_view marker;  // shown instead of the line when it holds a control code
-  bool has_word = false;
-
-  TextLine Line() const { return {text, length, begin, end}; }
-};
-
-// What the screen shows of a line, looked for in all of it. Of the three control codes, a form
-// feed anywhere wins over code 11, and code 11 over code 140.
-class LineLooks {
- public:
-  explicit LineLooks(std::string_view word) : word_(word) {}
-  // Looks at one more piece of the line; true once nothing further could change the result.
-  bool See(std::string_view text) {
-    form_feed_ = form_feed_ || text.find('\x0C') != std::string_view::npos;
-    code_11_ = code_11_ || text.find('\x0B') != std::string_view::npos;
-    code_140_ = code_140_ || text.find('\x8C') != std::string_view::npos;
-    has_word_ = has_word_ || (!word_.empty() && text.find(word_) != std::string_view::npos);
-    return form_feed_ && (word_.empty() || has_word_);
-  }
-  std::string_view Marker() const {
-    if (form_feed_) return " [FORM FEED] ";
-    if (code_11_) return " [CHR$ 11] ";
-    if (code_140_) return " [CHR$ 140] ";
-    return {};
-  }
-  bool HasWord() const { return has_word_; }
-  // The overlap of the chunks of a long line needed to find the word across their edges.
-  std::size_t Overlap() const { return word_.empty() ? 0 : word_.size() - 1; }
-
- private:
-  std::string_view word_;
-  bool form_feed_ = false;
-  bool code_11_ = false;
-  bool code_140_ = false;
-  bool has_word_ = false;
+// Of the three control codes, a form feed anywhere wins over code 11, and code 11 over code 140.
+constexpr LineMarker kMarkers[] = {
+    {'\x0C', " [FORM FEED] "},
+    {'\x0B', " [CHR$ 11] "},
+    {'\x8C', " [CHR$ 140] "},
 };
 
 // Asks for the save file's name until it is free; empty means back to the main menu.
@@ -104,7 +64,8 @@ class Inspector {
       : p_(p),
         save_(save),
         word_(std::move(word)),
-        source_(p.fs, p.SourceName, Statement::kInspectOpenSource, Statement::kInspectReadLine) {}
+        source_(p.fs, p.SourceName, Statement::kInspectOpenSource, Statement::kInspectReadLine),
+        pager_(source_, kMarkers, word_) {}
 
   void Run() {
     int slot = 1;
@@ -141,11 +102,13 @@ class Inspector {
         source_.CopyLine(line, save_);
         continue;
       }
-      Keep(slots_[slot], line);
+      // Looked through now, while a short line is still in the reader's buffer.
+      pager_.Keep(slots_[slot], line);
       if (source_.AtEnd()) {
         lines_shown_ = slot;
-        for (int i = slot + 1; i <= kSlots; ++i) Keep(slots_[i], {" ", 1, 0, 0});
-        Keep(slots_[slot + 1], {kEndOfFile, static_cast<std::int64_t>(kEndOfFile.size()), 0, 0});
+        for (int i = slot + 1; i <= kSlots; ++i) pager_.Keep(slots_[i], {" ", 1, 0, 0});
+        pager_.Keep(slots_[slot + 1],
+                    {kEndOfFile, static_cast<std::int64_t>(kEndOfFile.size()), 0, 0});
         return true;
       }
       if (++slot > kScreenRows) {
@@ -155,38 +118,17 @@ class Inspector {
     }
   }
 
-  // Copies what the screen needs of a line into a slot, looking through all of the line for
-  // the control codes and the word now, while a short line is still in the reader's buffer.
-  void Keep(Slot& slot, const TextLine& line) {
-    slot.text.assign(line.head.substr(0, std::min(line.head.size(), kSlotCopy)));
-    slot.length = line.length;
-    slot.begin = line.begin;
-    slot.end = line.end;
-    LineLooks looks(word_);
-    source_.VisitLine(line, looks.Overlap(), [&looks](std::string_view text) {
-      return looks.See(text);
-    });
-    slot.marker = looks.Marker();
-    slot.has_word = looks.HasWord();
-  }
-
   void Show() {
     Cls(p_);
     for (int r = 1; r <= kScreenRows; ++r) {
-      const Slot& slot = slots_[r];
+      const PagedLine& slot = slots_[r];
       NormalColours(p_);
-      if (!slot.marker.empty()) {
-        PrintAt(p_, r, 1, slot.marker);
-        continue;
-      }
-      // At most 80 characters: the row must not wrap onto the next one.
-      PrintAt(p_, r, 1, std::string_view(slot.text).substr(0, kCols));
-      if (slot.has_word) {
+      ShowPagedLine(p_, r, slot);
+      if (slot.marker.empty() && slot.has_word) {
         BlinkingColours(p_);
         PrintAt(p_, r, 1, "*");
         NormalColours(p_);
       }
-      if (slot.length > static_cast<std::int64_t>(kCols)) PrintAt(p_, r, kCols, "\x10");
     }
     KeyLine();
     top_line_ = 1;
@@ -243,16 +185,8 @@ class Inspector {
 
   // A skipped row in reverse video, filled out to column 80.
   void ShowSkipped(int row) {
-    const Slot& slot = slots_[row];
     ReverseColours(p_);
-    if (!slot.marker.empty()) {
-      PrintAt(p_, row, 1, slot.marker);
-    } else if (slot.length > static_cast<std::int64_t>(kCols)) {
-      PrintAt(p_, row, 1, std::string_view(slot.text).substr(0, kCols - 1));
-      Print(p_, "\x10");
-    } else {
-      PrintAt(p_, row, 1, slot.text + std::string(kCols - slot.text.size(), ' '));
-    }
+    ShowPagedLine(p_, row, slots_[row], true);
     NormalColours(p_);
   }
 
@@ -260,18 +194,19 @@ class Inspector {
   TextWriter& save_;
   std::string word_;
   TextReader source_;
-  std::array<Slot, kSlots + 1> slots_;  // 1-based; slot 0 unused
-  int lines_shown_ = 0;                         // slots 1 to this hold lines of the source
+  LinePager pager_;
+  std::array<PagedLine, kSlots + 1> slots_;  // 1-based; slot 0 unused
+  int lines_shown_ = 0;                      // slots 1 to this hold lines of the source
   int top_line_ = 1;
   bool keep_remaining_ = false;
 };
 
-// A save file that holds fewer than 2 bytes got nothing from this run: it goes again. When
-// `quietly`, a failure is already on its way and this one is not reported.
-void RemoveIfEmpty(Program& p, const std::string& name, bool quietly) {
+// A save file that holds fewer than `below` bytes got nothing from this run: it goes again.
+// When `quietly`, a failure is already on its way and this one is not reported.
+void RemoveIfEmpty(Program& p, const std::string& name, bool quietly, std::int64_t below) {
   // The file is opened for writing only, to learn its size without reading it.
   std::int64_t size = TypedFileSizeForWriting(p.fs, name);
-  if (size < 0 || size >= 2) return;
+  if (size < 0 || size >= below) return;
   int rc = RemoveTyped(p.fs, name);
   if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, HostName(name));
 }
@@ -295,11 +230,12 @@ Place RunInspectAndSave(Program& p) {
     save.Close();
     saved_any = save.BytesWritten() > 0;
   } catch (const Failure&) {
-    // A run that fails before it saved anything leaves no empty save file behind.
-    RemoveIfEmpty(p, save_name, true);
+    // A run that fails before it saved anything leaves no empty save file behind; a byte
+    // that reached the disk stays, as everything written before a failure does.
+    RemoveIfEmpty(p, save_name, true, 1);
     throw;
   }
-  if (!saved_any) RemoveIfEmpty(p, save_name, false);
+  if (!saved_any) RemoveIfEmpty(p, save_name, false, 2);
   return Place::kMainMenu;
 }
 

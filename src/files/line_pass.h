@@ -15,13 +15,37 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/file_system.h"
 #include "files/text_file.h"
 #include "shell/failure.h"
 
 namespace feldor {
+
+// Bit k set where byte k of the 64 bytes at `p` is a LF.
+inline std::uint64_t LineFeedMask64(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto bits = [&lf](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+  };
+  return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(p[k] == '\n') << k;
+  return mask;
+#endif
+}
 
 // A source of a pass: a typed name, the statements of its open and its reads, the reader's
 // buffer (tests make it small).
@@ -89,5 +113,68 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
   left.Close();
   right.Close();
 }
+
+// Calls f and tells whether to go on: f may return void (always go on) or a bool.
+template <class F, class... Args>
+bool GoesOn(F& f, Args&&... args) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&, Args...>>) {
+    f(std::forward<Args>(args)...);
+    return true;
+  } else {
+    return static_cast<bool>(f(std::forward<Args>(args)...));
+  }
+}
+
+// Hands each line of a block of plain lines (TextReader::TakePlainLines) in order to
+// `f(std::string_view line, std::string_view with_end)`: the line's bytes, and the same with
+// its line end as it stands in the file (which is what CopyLine would write); returns false
+// when f returned false, which stops the walk there. Every plain line
+// ends with a LF, after a CR or alone; the LFs are found 64 bytes at a time from one mask, as
+// the reader finds line ends, since a call per line of memchr costs more than most work done
+// with the line.
+template <class F>
+bool ForEachPlainLine(std::string_view block, F&& f) {
+  const char* const data = block.data();
+  const std::size_t size = block.size();
+  std::size_t start = 0;
+  auto line_ends_at = [&](std::size_t lf) {
+    const std::size_t end = lf > start && data[lf - 1] == '\r' ? lf - 1 : lf;
+    const std::size_t begin = start;
+    start = lf + 1;
+    return GoesOn(f, std::string_view(data + begin, end - begin),
+                  std::string_view(data + begin, lf + 1 - begin));
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    for (std::uint64_t mask = LineFeedMask64(data + i); mask != 0; mask &= mask - 1) {
+      if (!line_ends_at(i + static_cast<std::size_t>(__builtin_ctzll(mask)))) return false;
+    }
+  }
+  for (; i < size; ++i) {
+    if (data[i] == '\n' && !line_ends_at(i)) return false;
+  }
+  return true;
+}
+
+// Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
+// ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
+// may return false to stop the reading there (the rest of a plain run is then left unread).
+template <class Plain, class Other>
+void ForEachLine(TextReader& in, Plain&& plain, Other&& other) {
+  constexpr std::int64_t kAll = std::int64_t{1} << 62;
+  while (!in.AtEnd()) {
+    const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
+    if (run.lines > 0) {
+      if (!ForEachPlainLine(run.bytes, plain)) return;
+      continue;
+    }
+    if (!GoesOn(other, in, in.NextLine())) return;
+  }
+}
+
+// Copies every line left in `in` to `out`, each followed by its line end, taking runs of plain
+// lines as single blocks (TextReader::TakePlainLines); returns the number of lines copied. For
+// the operations that copy whole files or their tails unchanged.
+std::int64_t CopyRemainingLines(TextReader& in, TextWriter& out);
 
 }  // namespace feldor

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/numbered_outputs.h"
 #include "support/failing_file_system.h"
@@ -84,6 +85,49 @@ TEST(LinePass, AFullDiskKeepsEveryByteWrittenBeforeItAndLeavesTheSourceAlone) {
     EXPECT_EQ(fs.open_descriptors(), 0);
   }
   EXPECT_EQ(support::ReadFile(dir / "IN"), source);
+}
+
+TEST(ForEachPlainLine, GivesEveryLineWithAndWithoutItsEndAcrossMaskBlocks) {
+  // Lines of every length from 0 to 150 put the line ends at every place of the 64-byte blocks;
+  // some end with a lone LF, as plain lines may where a LF ends a line.
+  std::string block;
+  std::vector<std::string> lines, with_ends;
+  for (int n = 0; n <= 150; ++n) {
+    std::string line(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
+    const std::string end = n % 7 == 3 ? "\n" : "\r\n";
+    lines.push_back(line);
+    with_ends.push_back(line + end);
+    block += line + end;
+  }
+  std::vector<std::string> seen, seen_with_ends;
+  ForEachPlainLine(block, [&](std::string_view line, std::string_view with_end) {
+    seen.emplace_back(line);
+    seen_with_ends.emplace_back(with_end);
+  });
+  EXPECT_EQ(seen, lines);
+  EXPECT_EQ(seen_with_ends, with_ends);
+}
+
+TEST(ForEachLine, PlainRunsAndOtherLinesTogetherAreEveryLineInOrder) {
+  support::TempDir dir;
+  // NULs, a LF inside a line and a last line without an end are not plain.
+  const char kSource[] = "one\r\ntwo\r\nth\0ree\r\nfo\nur\r\nfive\r\nsix";
+  support::WriteFile(dir / "IN", std::string(kSource, sizeof kSource - 1));
+  for (std::size_t buffer : {4u, 16u, 1u << 20}) {
+    SCOPED_TRACE(buffer);
+    TextReader in(RealFileSystem(), dir / "IN", S::kCutOpenSource, S::kCutReadLine, buffer);
+    std::string seen;
+    ForEachLine(
+        in, [&](std::string_view line, std::string_view) { seen += std::string(line) + "|"; },
+        [&](TextReader& reader, const TextLine& line) {
+          reader.VisitLine(line, 0, [&](std::string_view chunk) {
+            seen += chunk;
+            return false;
+          });
+          seen += "|";
+        });
+    EXPECT_EQ(seen, "one|two|three|fo\nur|five|six|");
+  }
 }
 
 TEST(ReadPass, VisitsLinesInOrderWithoutAnOutput) {

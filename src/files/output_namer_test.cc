@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 namespace feldor {
 namespace {
 
@@ -12,6 +14,8 @@ struct NamerCase {
   const char* dash_name;
   const char* output_base;
 };
+
+void PrintTo(const NamerCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
 
 class OutputNamerTable : public ::testing::TestWithParam<NamerCase> {};
 
@@ -52,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamerCase{"ABCDEFGHI.TXT", "ABCDEFGHI.TXT", "", "-ABCDEFGHI.", "-ABCDEFGHI."},
         NamerCase{"ABCDEFG", "ABCDEFG.", "", "-ABCDEFG.", "-ABCDEFG."},
         NamerCase{"REPORT.", "REPORT.", "", "-REPORT.", "-REPORT."},
-        NamerCase{"dir/", "dir/.", "dir/", "-.", "dir/-."}));
+        NamerCase{"dir/", "dir/.", "dir/", "-.", "dir/-."}),
+    [](const auto& test) { return support::ParamName(test.param.typed); });
 
 }  // namespace
 }  // namespace feldor

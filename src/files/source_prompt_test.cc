@@ -10,6 +10,7 @@
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
+#include "files/forwarding_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -19,40 +20,20 @@ namespace {
 using support::ScriptHarness;
 
 // Passes every call on and lets a test look at the program between reads, or fail a read.
-class ObservedFileSystem final : public FileSystem {
+class ObservedFileSystem final : public ForwardingFileSystem {
  public:
-  explicit ObservedFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit ObservedFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
   // Called before each read; a negative errno fails the read.
   std::function<int()> before_read = [] { return 0; };
 
-  int Open(const std::string& path, int flags, int mode) override {
-    return inner_.Open(path, flags, mode);
-  }
   ssize_t Read(int fd, void* buffer, std::size_t size) override {
     if (int err = before_read(); err < 0) return err;
-    return inner_.Read(fd, buffer, size);
+    return ForwardingFileSystem::Read(fd, buffer, size);
   }
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
     if (int err = before_read(); err < 0) return err;
-    return inner_.ReadAt(fd, buffer, size, offset);
+    return ForwardingFileSystem::ReadAt(fd, buffer, size, offset);
   }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
-    return inner_.Write(fd, buffer, size);
-  }
-  int Close(int fd) override { return inner_.Close(fd); }
-  std::int64_t Size(int fd) override { return inner_.Size(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
-  }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  int IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
-  std::vector<std::string> ListDirectory(const std::string& dir, int& error) override {
-    return inner_.ListDirectory(dir, error);
-  }
-  std::int64_t FreeSpace(const std::string& path) override { return inner_.FreeSpace(path); }
-
- private:
-  FileSystem& inner_;
 };
 
 constexpr int kEntryN = 2;

@@ -20,6 +20,10 @@ bool TypedNameExists(FileSystem& fs, const std::string& typed_name);
 // read; -errno when it cannot be opened.
 std::int64_t TypedFileSizeForWriting(FileSystem& fs, const std::string& typed_name);
 
+// The last byte of the file under the name (0 to 255) into `last`, -1 when the file is empty;
+// returns 0 or -errno.
+int TypedLastByte(FileSystem& fs, const std::string& typed_name, int& last);
+
 // Removes the file; 0 or -errno.
 int RemoveTyped(FileSystem& fs, const std::string& typed_name);
 

@@ -1,7 +1,6 @@
 // The main menu's directory listing (D): a file pattern, a directory, or a name ending in a
 // separator is typed after "Your Choice:"; the matching names are shown several to a row with
 // the directory searched and the free space, a page at a time.
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -59,6 +59,29 @@ std::string ScreenName(const std::string& host) {
   Fail(Statement::kDirectoryListing, ErrorNumberForPath(p.fs, -negative_errno, path));
 }
 
+// The PC's wildcards on names in code page 437, one byte a character: "*" any run, "?" any one
+// character; a leading "." of a name is matched only by a "." (hidden names stay hidden).
+bool WildcardMatches(std::string_view pattern, std::string_view name) {
+  if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 // Finds the names the typed answer asks for; throws the listing's failure when there are none.
 Listing FindNames(Program& p, const std::string& typed) {
   std::string name = HostName(typed);
@@ -83,8 +106,11 @@ Listing FindNames(Program& p, const std::string& typed) {
   int error = 0;
   std::vector<std::string> all = p.fs.ListDirectory(listing.dir, error);
   if (error < 0) ListingFails(p, error, listing.dir);
+  // Matched as the screen shows them, whatever the locale: a letter outside ASCII is one
+  // character of the pattern, not the two or three bytes of its UTF-8 form.
+  const std::string screen_pattern = ScreenName(pattern);
   for (std::string& entry : all) {
-    if (fnmatch(pattern.c_str(), entry.c_str(), FNM_PERIOD) == 0) {
+    if (WildcardMatches(screen_pattern, ScreenName(entry))) {
       listing.names.push_back(std::move(entry));
     }
   }

@@ -231,7 +231,15 @@ TEST_P(TrapRuleTest, ShowsTheRulesNoticeAndResumesAtItsPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRule, TrapRuleTest, ::testing::ValuesIn(RuleCases()));
+// "Rule11_Statement210_Error53_QuietSet": the rule, then what makes the case.
+std::string RuleCaseName(const RuleCase& c) {
+  return "Rule" + std::to_string(c.rule) + "_Statement" +
+         std::to_string(static_cast<int>(c.statement)) + "_Error" + std::to_string(c.error) +
+         (c.quiet ? "_QuietSet" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRule, TrapRuleTest, ::testing::ValuesIn(RuleCases()),
+                         [](const auto& test) { return RuleCaseName(test.param); });
 
 TEST_F(TrapTest, RuleTwentySevenClearsTheScreenAfterItsTone) {
   PrintAt(p, 3, 1, "the print screen");
@@ -264,6 +272,10 @@ struct CodeScreenCase {
   const char* row12;
 };
 
+void PrintTo(const CodeScreenCase& c, std::ostream* os) {
+  *os << "statement " << static_cast<int>(c.statement) << ", error " << c.error;
+}
+
 class ErrorCodeScreenTest : public TrapTest, public ::testing::WithParamInterface<CodeScreenCase> {};
 
 TEST_P(ErrorCodeScreenTest, ShowsTheCodesWaitsForAKeyAndEnds) {
@@ -295,7 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodeScreenCase{Statement::kCutReadLine, errors::kDeviceIoError,
                        "The ERROR code was 57 and it occurred on Line # 311 "},
         CodeScreenCase{Statement::kRunShell, errors::kFileNotFound,
-                       "The ERROR code was 53 and it occurred on Line # 120 "}));
+                       "The ERROR code was 53 and it occurred on Line # 120 "}),
+    [](const auto& test) {
+      return "Statement" + std::to_string(static_cast<int>(test.param.statement)) + "_Error" +
+             std::to_string(test.param.error);
+    });
 
 // --- The existence probe -------------------------------------------------------------------
 

@@ -70,16 +70,26 @@ enum class Statement : int {
   kMergeProbe = 611,
   kSearchReplaceProbe = 620,
   kFindOpen = 630,
+  kFindRead = 631,  // reading a line of the file searched
   kViewOpen = 640,
+  kViewRead = 641,  // reading a line of the file viewed
   kPrintOpen = 650,
   kPrintLine = 651,
   kPrintReadLine = 652,
   kExtractOpen = 660,
+  kExtractRead = 661,
+  kExtractCreate = 662,  // creating a numbered output
+  kExtractWrite = 663,
+  kExtractClose = 664,
   kStatsOpen = 670,
+  kStatsRead = 671,
   kRenameFile = 680,
   kAppendOpenFirst = 690,
   kAppendOpenSecond = 691,
   kAppendProbe = 692,
+  kAppendRead = 693,   // reading a line of either file, or the first file's last byte
+  kAppendWrite = 694,  // writing to the new file or after the first file's end
+  kAppendClose = 695,
 };
 
 // Error numbers the program's rules test, and a few others it raises itself.

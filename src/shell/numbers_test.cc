@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 namespace feldor {
@@ -13,6 +14,12 @@ struct ShownCase {
   Precision precision;
   const char* text;  // the string form
 };
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+  *os << std::setprecision(17) << c.value
+      << (c.precision == Precision::kSingle ? " single" : " double") << " as \"" << c.text
+      << '"';
+}
 
 class NumberTextTest : public ::testing::TestWithParam<ShownCase> {};
 

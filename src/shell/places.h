@@ -38,14 +38,14 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(BinaryCut, kMain, 11, 0)                  \
   X(Merge, kNoMenu, 0, 0)                     \
   X(VerticalCut, kMain, 8, 13)                \
-  X(Append, kNoMenu, 0, 0)                    \
-  X(Rename, kNoMenu, 0, 0)                    \
-  X(LineLengthTest, kNoMenu, 0, 0)            \
+  X(Append, kUtilities, 1, 0)                 \
+  X(Rename, kUtilities, 2, 0)                 \
+  X(LineLengthTest, kUtilities, 3, 4)        \
   X(SearchReplace, kNoMenu, 0, 0)             \
-  X(ExtractLines, kNoMenu, 0, 0)              \
-  X(FindWord, kNoMenu, 0, 0)                  \
-  X(Print, kNoMenu, 0, 0)                     \
-  X(ViewFile, kNoMenu, 0, 0)                  \
+  X(ExtractLines, kUtilities, 6, 0)          \
+  X(FindWord, kUtilities, 7, 0)               \
+  X(Print, kUtilities, 8, 0)                 \
+  X(ViewFile, kUtilities, 9, 0)               \
   X(AsciiCheck, kUtilities, 10, 0)            \
   X(FieldSplit, kNoMenu, 0, 0)                \
   X(DataRange, kNoMenu, 0, 0)                 \

@@ -15,6 +15,7 @@
 namespace feldor {
 
 class FileSystem;
+class PrinterPort;
 
 struct ScreenColours {
   int Foreground = 7;  // 0-15
@@ -28,6 +29,8 @@ struct Program {
 
   Console& console;
   FileSystem& fs;
+  // The printer; null means the system's (files/printer.h). Tests put their own here.
+  PrinterPort* printers = nullptr;
   Screen& screen() { return console.screen(); }
 
   std::string command_line;  // the words after the program's name, joined by single spaces

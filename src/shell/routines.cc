@@ -18,6 +18,11 @@ void PrintLineAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);
   p.screen().PrintLine(text);
 }
+void Tab(Program& p, int col) {
+  Screen& s = p.screen();
+  if (s.wrap_pending() || s.col() > col) s.LineEnd();
+  s.Locate(s.row(), col);
+}
 void CursorOn(Program& p) { p.screen().SetCursorVisible(true); }
 void CursorOff(Program& p) { p.screen().SetCursorVisible(false); }
 void Cls(Program& p) { p.screen().Clear(); }

@@ -28,6 +28,15 @@ struct BoxCase {
   int expected_left;
 };
 
+// "Row2Width42Height6Double", and "At15" or "Centred" for the entry.
+std::string BoxName(const BoxCase& c) {
+  return "Row" + std::to_string(c.top) + "Width" + std::to_string(c.width) + "Height" +
+         std::to_string(c.height) + (c.style == 2 ? "Double" : "Single") +
+         (c.left == 0 ? std::string("Centred") : "At" + std::to_string(c.left));
+}
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << BoxName(c); }
+
 class FrameBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FrameBoxTest, DrawsCornersEdgesAndAClearedInteriorAndNothingElse) {
@@ -78,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An odd width: INT(40 - 20.5) is 19.
         BoxCase{5, 41, 2, 1, 0, 19},
         // The explicit entry takes the caller's column.
-        BoxCase{16, 50, 1, 2, 15, 15}, BoxCase{20, 10, 3, 1, 3, 3}));
+        BoxCase{16, 50, 1, 2, 15, 15}, BoxCase{20, 10, 3, 1, 3, 3}),
+    [](const auto& test) { return BoxName(test.param); });
 
 // --- KeyWait -------------------------------------------------------------------------------
 

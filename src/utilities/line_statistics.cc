@@ -1,9 +1,198 @@
-// Not in the program yet: no menu key leads here, and the error trap's resume points that name
-// it come back to the menu.
-#include "shell/program.h"
+// LineLengthTest, utilities keys H and L: H shows the size of a file in bytes; L counts the
+// lengths of its lines against a compare length, stopping at long lines until told not to,
+// and reports the counts, the shortest and longest lengths, the size and the number of lines.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/line_pass.h"
+#include "files/name_screens.h"
+#include "files/text_file.h"
+#include "shell/numbers.h"
+#include "shell/places.h"
+#include "shell/routines.h"
 
 namespace feldor {
 
-Place RunLineLengthTest(Program&) { return Place::kUtilitiesMenu; }
+namespace {
+
+constexpr int kFileSizeEntry = 3;  // H; L is 4
+constexpr std::int64_t kDefaultCompare = 80;
+
+struct LineCounts {
+  std::int64_t lines = 0;
+  std::int64_t at_most = 0;  // at most the compare length
+  std::int64_t exact = 0;
+  std::int64_t larger = 0;
+  std::int64_t smaller = 0;
+  std::int64_t minimum = 0;
+  std::int64_t maximum = 0;
+  std::int64_t at_minimum = 0;
+  std::int64_t at_maximum = 0;
+};
+
+// The compare length: the whole part of the number the answer starts with; below 1 is 80.
+std::int64_t CompareLength(const std::string& answer) {
+  const double n = std::floor(ReadNumber(answer));
+  if (!(n >= 1)) return kDefaultCompare;
+  return n >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(n);
+}
+
+class Counting {
+ public:
+  Counting(Program& p, std::int64_t compare) : p_(p), compare_(compare) {}
+
+  // Counts the whole file. Once no long line stops the count, runs of plain lines are
+  // counted from their blocks.
+  void Run(TextReader& in) {
+    auto each_line = [this](TextReader& reader, const TextLine& line) {
+      ++counts_.lines;
+      if (line.length > compare_) LongLine(reader, line);
+      Count(line.length);
+    };
+    while (pausing_ && !in.AtEnd()) each_line(in, in.NextLine());
+    ForEachLine(
+        in,
+        [this](std::string_view line, std::string_view) {
+          ++counts_.lines;
+          Count(static_cast<std::int64_t>(line.size()));
+        },
+        each_line);
+  }
+
+  const LineCounts& counts() const { return counts_; }
+
+ private:
+  // The statistics of the line just counted. The comparisons go by the data, so they are
+  // added up rather than branched on.
+  void Count(std::int64_t length) {
+    LineCounts& c = counts_;
+    if (c.lines == 1) c.minimum = c.maximum = length;
+    c.at_most += length <= compare_;
+    if (length > c.maximum) {
+      c.maximum = length;
+      c.at_maximum = 0;
+    }
+    c.exact += length == compare_;
+    c.larger += length > compare_;
+    c.smaller += length < compare_;
+    if (length < c.minimum) {
+      c.minimum = length;
+      c.at_minimum = 0;
+    }
+    c.at_maximum += length == c.maximum;
+    c.at_minimum += length == c.minimum;
+  }
+
+  void LongLine(TextReader& in, const TextLine& line) {
+    if (pausing_) {
+      PrintLine(p_, "");
+      Print(p_, std::string(80, '\xC4'));
+      Tab(p_, 30);
+      PrintLine(p_, "LINE#" + PrintedWhole(counts_.lines) + "was Found");
+      CursorOff(p_);
+      Tab(p_, static_cast<int>((compare_ + 1) % 80) + 1);
+      PrintLine(p_, "\x19");
+      ShowWithMarker(in, line);
+      PrintLine(p_, "");
+      PrintLine(p_, "");
+      Print(p_, "Length=" + PrintedWhole(compare_) +
+                    "is left of the ARROW.  Pause again, after the NEXT FIND? (Y/n)");
+      pausing_ = KeyWait(p_, CursorMode::kOn) != "N";
+    }
+    // Once is enough: the notice would otherwise be drawn again for every long line left.
+    if (!pausing_ && !finishing_shown_) {
+      finishing_shown_ = true;
+      CursorOff(p_);
+      Print(p_, std::string(80, '\xCD'));
+      Tab(p_, 30);
+      BlinkingColours(p_);
+      Print(p_, " Finishing the Counting.... ");
+      NormalColours(p_);
+      p_.console.Present();
+    }
+  }
+
+  // The line with the two half blocks and a space after its first compare-length bytes.
+  void ShowWithMarker(TextReader& in, const TextLine& line) {
+    std::int64_t before = compare_;
+    in.VisitLine(line, 0, [&](std::string_view chunk) {
+      if (before >= 0 && before <= static_cast<std::int64_t>(chunk.size())) {
+        const std::size_t at = static_cast<std::size_t>(before);
+        Print(p_, chunk.substr(0, at));
+        Print(p_, "\xDD \xDE");
+        Print(p_, chunk.substr(at));
+      } else {
+        Print(p_, chunk);
+      }
+      before -= static_cast<std::int64_t>(chunk.size());
+      return false;
+    });
+    PrintLine(p_, "");
+  }
+
+  Program& p_;
+  const std::int64_t compare_;
+  LineCounts counts_;
+  bool pausing_ = true;
+  bool finishing_shown_ = false;
+};
+
+void LengthReport(Program& p, const std::string& name, std::int64_t compare, std::int64_t size,
+                  const LineCounts& c) {
+  Cls(p);
+  FrameBox(p, 11, 60, 8, 2);
+  const std::string n = PrintedWhole(compare);
+  PrintAt(p, 12, 12, PrintedWhole(c.at_most) + "Lines with Length of" + n + "bytes or less.");
+  PrintAt(p, 13, 12,
+          PrintedWhole(c.at_minimum) + "Line(s) with Length =" + PrintedWhole(c.minimum) +
+              ", which is the Minimum size.");
+  PrintAt(p, 14, 12,
+          PrintedWhole(c.at_maximum) + "Line(s) with Length =" + PrintedWhole(c.maximum) +
+              ", which is the Maximum size.");
+  PrintAt(p, 15, 12, PrintedWhole(c.exact) + "Line(s) with Length exactly" + n + "bytes.");
+  PrintAt(p, 16, 12, PrintedWhole(c.larger) + "Line(s) with Length larger than" + n + "bytes.");
+  PrintAt(p, 17, 12,
+          PrintedWhole(c.smaller) + "Line(s) with Length smaller than" + n + "bytes.");
+  PrintAt(p, 18, 13, "The File length is" + PrintedWhole(size) + "bytes.");
+  PrintAt(p, 19, 13, "There are" + PrintedWhole(c.lines) + "lines in ");
+  CursorOff(p);
+  Print(p, std::string(1, kQuote) + name + std::string(1, kQuote));
+}
+
+}  // namespace
+
+Place RunLineLengthTest(Program& p) {
+  Cls(p);
+  PrintAt(p, 9, 17, "How many Bytes are in a File.  What's the Size?");
+  const std::string name =
+      AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
+  if (name.empty()) return Place::kUtilitiesMenu;
+  const PassSource source{name, Statement::kStatsOpen, Statement::kStatsRead};
+  std::int64_t size = 0;
+  {
+    TextReader measure(p.fs, name, source.open, source.read);
+    size = measure.Size();
+  }
+
+  if (p.MenuChoice == kFileSizeEntry) {
+    FrameBox(p, 14, 60, 1, 1);
+    PrintAt(p, 15, 22, "The File Length is" + PrintedWhole(size) + "bytes.");
+  } else {
+    const std::int64_t compare = CompareLength(
+        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}));
+    Counting counting(p, compare);
+    TextReader in(p.fs, source.name, source.open, source.read);
+    counting.Run(in);
+    in.Close();
+    LengthReport(p, name, compare, size, counting.counts());
+  }
+  CursorOff(p);
+  PrintAt(p, 22, 22, "Press ANY KEY to Return to the MENU");
+  p.console.WaitKey();
+  return Place::kUtilitiesMenu;
+}
 
 }  // namespace feldor

@@ -4,8 +4,9 @@
 // root: the Nth write failing with a full disk (ENOSPC), a disk that fills up after so many
 // bytes (a short write, then ENOSPC), an open of certain names refused (EACCES), a failing
 // close or read, and reads that return only a few bytes at a time. Counts of the calls let a
-// test see what the code under test did. Header only; tests include it as
-// "support/failing_file_system.h".
+// test see what the code under test did. The kernel copy, Seek and Truncate report "not
+// supported", so that the code under test copies through Read and Write, where the faults
+// apply. Header only; tests include it as "support/failing_file_system.h".
 #pragma once
 
 #include <fnmatch.h>
@@ -16,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "files/file_system.h"
+#include "files/forwarding_file_system.h"
 
 namespace feldor {
 
-class FailingFileSystem final : public FileSystem {
+class FailingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit FailingFileSystem(FileSystem& inner = RealFileSystem()) : inner_(inner) {}
+  explicit FailingFileSystem(FileSystem& inner = RealFileSystem())
+      : ForwardingFileSystem(inner) {}
 
   // The nth Write call from now on (1 = the next one) writes nothing and fails with `err`.
   void FailNthWrite(int n, int err = ENOSPC) { write_fail_ = Countdown{n, err}; }
@@ -55,19 +57,19 @@ class FailingFileSystem final : public FileSystem {
     for (const auto& rule : open_fails_) {
       if (fnmatch(rule.pattern.c_str(), path.c_str(), 0) == 0) return -rule.err;
     }
-    const int fd = inner_.Open(path, flags, mode);
+    const int fd = inner().Open(path, flags, mode);
     if (fd >= 0) open_fds_.push_back(fd);
     return fd;
   }
   ssize_t Read(int fd, void* buffer, std::size_t size) override {
     ++reads_;
     if (read_fail_.Fires()) return -read_fail_.err;
-    return inner_.Read(fd, buffer, Limited(size));
+    return inner().Read(fd, buffer, Limited(size));
   }
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
     ++reads_;
     if (read_fail_.Fires()) return -read_fail_.err;
-    return inner_.ReadAt(fd, buffer, Limited(size), offset);
+    return inner().ReadAt(fd, buffer, Limited(size), offset);
   }
   ssize_t Write(int fd, const void* buffer, std::size_t size) override {
     ++writes_;
@@ -77,29 +79,25 @@ class FailingFileSystem final : public FileSystem {
       size = static_cast<std::size_t>(std::min<std::int64_t>(write_budget_,
                                                              static_cast<std::int64_t>(size)));
     }
-    const ssize_t n = inner_.Write(fd, buffer, size);
+    const ssize_t n = inner().Write(fd, buffer, size);
     if (n > 0 && write_budget_ >= 0) write_budget_ -= n;
     return n;
   }
   int Close(int fd) override {
     ++closes_;
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-    const int result = inner_.Close(fd);
+    const int result = inner().Close(fd);
     if (close_fail_.Fires()) return -close_fail_.err;
     return result;
   }
-  std::int64_t Size(int fd) override { return inner_.Size(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
+  // Copies that bypass Read and Write would slip past the faults above.
+  ssize_t CopyRange(int fd_in, std::int64_t offset, int fd_out, std::size_t size) override {
+    return FileSystem::CopyRange(fd_in, offset, fd_out, size);
   }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  int IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
-  std::vector<std::string> ListDirectory(const std::string& dir, int& error) override {
-    return inner_.ListDirectory(dir, error);
+  std::int64_t Seek(int fd, std::int64_t offset, int whence) override {
+    return FileSystem::Seek(fd, offset, whence);
   }
-  std::int64_t FreeSpace(const std::string& path) override { return inner_.FreeSpace(path); }
-  int FileType(int fd) override { return inner_.FileType(fd); }
-  int SetNonBlocking(int fd, bool on) override { return inner_.SetNonBlocking(fd, on); }
+  int Truncate(int fd, std::int64_t size) override { return FileSystem::Truncate(fd, size); }
 
  private:
   struct Countdown {
@@ -119,7 +117,6 @@ class FailingFileSystem final : public FileSystem {
     return read_limit_ > 0 ? std::min(size, read_limit_) : size;
   }
 
-  FileSystem& inner_;
   Countdown write_fail_;
   Countdown close_fail_;
   Countdown read_fail_;

@@ -33,7 +33,7 @@ struct FeldorRun {
   std::vector<std::string> args;          // after the program's name
   std::string dir = ".";                  // the working directory; it must exist
   std::optional<std::string> stdin_text;  // standard input; /dev/null when absent
-  int timeout_seconds = 120;
+  int timeout_seconds = 30;  // below the one minute CTest gives a test
 };
 
 struct FeldorResult {
@@ -121,7 +121,7 @@ struct ScriptResult {
 // --clock kDefaultClock is added unless `args` gives a --clock of its own.
 inline ScriptResult RunKeyScript(const std::string& dir, const std::string& keys,
                                  const std::vector<std::string>& args = {},
-                                 int timeout_seconds = 120) {
+                                 int timeout_seconds = 30) {
   TempDir side;
   std::string keys_path = side / "keys";
   std::string snaps_path = side / "snaps";

@@ -1,17 +1,25 @@
-// The checks of a scripted-session case: the expected screen rows and the expected files.
+// The checks of a scripted-session case: the expected screen rows, tones, cursor, colours and
+// files.
 //
 // A `screen` file holds lines "R:C:text" (the text, in UTF-8 glyphs, stands at row R from
 // column C) or "R|" and a whole row of 80 glyphs; blank lines and lines starting with "#" are
-// ignored. CheckScreen compares them with a snapshot and CompareFiles compares a directory with
-// the expected one, byte for byte and name for name. Both return an empty text when everything
-// matches, else a report meant to be read by a person. The session runner uses them.
+// ignored. A `tones` file holds the tones list of the final snapshot's header ("-" for none,
+// else "F/T,F/T,..."), a `cursor` file its cursor ("R,C on" or "R,C off"), and a `colours`
+// file lines "R:C:LEN:FG,BG" (LEN cells from row R, column C have foreground FG, 0-31 with
+// 16 and up blinking, on background BG, 0-7). CheckScreen, CheckTones, CheckCursor and
+// CheckColours compare them with the final screen, and CompareFiles compares a directory with
+// the expected one, byte for byte and name for name. Each returns an empty text when
+// everything matches, else a report meant to be read by a person; each parser returns false
+// with a message naming the line when the file makes no sense. The session runner uses them.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/snapshot.h"
@@ -195,6 +203,229 @@ inline std::string CompareFiles(const std::string& expected_dir, const std::stri
     std::string difference =
         DescribeDifference(ReadFile(expected_dir + "/" + name), ReadFile(actual_dir + "/" + name));
     if (!difference.empty()) report += "file " + name + " differs: " + difference;
+  }
+  return report;
+}
+
+// ---- Tones and cursor of the final snapshot ----
+
+namespace internal {
+
+// The lines of a small file that say something: blank lines and "#" comments are dropped,
+// and a carriage return before a line end is ignored.
+inline std::vector<std::string> MeaningfulLines(std::string_view file) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::size_t end = file.find('\n', start);
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// Reads the digits at `i` into `value`; false when there are none or more than `most`.
+inline bool ReadDigits(std::string_view text, std::size_t& i, int& value, std::size_t most) {
+  std::size_t from = i;
+  value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - from < most) {
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  return i > from && (i >= text.size() || text[i] < '0' || text[i] > '9');
+}
+
+}  // namespace internal
+
+// Reads a tones file: one line, "-" or tones "F/T" joined by ",", as the snapshot header
+// writes them.
+inline bool ParseTones(std::string_view file, std::string& tones, std::string& error) {
+  std::vector<std::string> lines = internal::MeaningfulLines(file);
+  if (lines.size() != 1) {
+    error = "tones: expected one line (\"-\" or F/T,F/T,...), found " +
+            std::to_string(lines.size());
+    return false;
+  }
+  const std::string& line = lines[0];
+  bool ok = line == "-";
+  if (!ok) {
+    std::size_t i = 0;
+    ok = true;
+    while (ok) {
+      int frequency = 0;
+      int ticks = 0;
+      ok = internal::ReadDigits(line, i, frequency, 5) && i < line.size() && line[i] == '/';
+      if (!ok) break;
+      ++i;
+      ok = internal::ReadDigits(line, i, ticks, 3);
+      if (!ok || i == line.size()) break;
+      ok = line[i] == ',';
+      ++i;
+    }
+  }
+  if (!ok) {
+    error = "tones: not \"-\" nor a list of F/T joined by \",\": " + line;
+    return false;
+  }
+  tones = line;
+  return true;
+}
+
+inline std::string CheckTones(const std::string& expected, const Snapshot& snap) {
+  if (snap.tones == expected) return {};
+  return "tones: expected " + expected + ", the final snapshot has " + snap.tones +
+         " (tones sounded since the snapshot before it)\n";
+}
+
+struct CursorExpectation {
+  int row = 0;
+  int col = 0;
+  bool on = false;
+};
+
+// Reads a cursor file: one line "R,C on" or "R,C off".
+inline bool ParseCursor(std::string_view file, CursorExpectation& cursor, std::string& error) {
+  std::vector<std::string> lines = internal::MeaningfulLines(file);
+  std::string line = lines.size() == 1 ? lines[0] : std::string();
+  std::size_t i = 0;
+  bool ok = lines.size() == 1 && internal::ReadDigits(line, i, cursor.row, 2) &&
+            i < line.size() && line[i] == ',';
+  if (ok) {
+    ++i;
+    ok = internal::ReadDigits(line, i, cursor.col, 2);
+  }
+  std::string_view rest = ok ? std::string_view(line).substr(i) : std::string_view();
+  ok = ok && (rest == " on" || rest == " off") && cursor.row >= 1 && cursor.row <= 25 &&
+       cursor.col >= 1 && cursor.col <= 80;
+  if (!ok) {
+    error = "cursor: expected one line \"R,C on\" or \"R,C off\" on the screen, found: " +
+            (lines.size() == 1 ? line : std::to_string(lines.size()) + " lines");
+    return false;
+  }
+  cursor.on = rest == " on";
+  return true;
+}
+
+inline std::string CheckCursor(const CursorExpectation& expected, const Snapshot& snap) {
+  if (snap.cursor_row == expected.row && snap.cursor_col == expected.col &&
+      snap.cursor_on == expected.on) {
+    return {};
+  }
+  auto shown = [](int row, int col, bool on) {
+    return std::to_string(row) + "," + std::to_string(col) + (on ? " on" : " off");
+  };
+  return "cursor: expected " + shown(expected.row, expected.col, expected.on) +
+         ", the final snapshot has " + shown(snap.cursor_row, snap.cursor_col, snap.cursor_on) +
+         "\n";
+}
+
+// ---- Colours of chosen cells ----
+
+struct CellColour {
+  int fg = 0;  // 0-31, 16 and up blinking
+  int bg = 0;  // 0-7
+  bool operator==(const CellColour&) const = default;
+};
+
+// The colours of all 25 x 80 cells, row by row.
+using ColourGrid = std::array<CellColour, 25 * 80>;
+
+inline const CellColour& ColourAt(const ColourGrid& grid, int row, int col) {
+  return grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))];
+}
+
+struct ColourExpectation {
+  int line = 0;  // in the colours file, for messages
+  int row = 0;
+  int col = 0;
+  int length = 0;
+  CellColour colour;
+};
+
+// Reads a colours file: lines "R:C:LEN:FG,BG"; blank lines and "#" comments are ignored.
+inline bool ParseColourExpectations(std::string_view file,
+                                    std::vector<ColourExpectation>& expectations,
+                                    std::string& error) {
+  expectations.clear();
+  int line_number = 0;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::size_t end = file.find('\n', start);
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    ColourExpectation e;
+    e.line = line_number;
+    std::size_t i = 0;
+    auto number_then = [&](int& value, std::size_t most, char after) {
+      if (!internal::ReadDigits(line, i, value, most)) return false;
+      if (after == '\0') return i == line.size();
+      if (i >= line.size() || line[i] != after) return false;
+      ++i;
+      return true;
+    };
+    bool ok = number_then(e.row, 2, ':') && number_then(e.col, 2, ':') &&
+              number_then(e.length, 2, ':') && number_then(e.colour.fg, 2, ',') &&
+              number_then(e.colour.bg, 1, '\0');
+    std::string why;
+    if (!ok) {
+      why = "expected R:C:LEN:FG,BG";
+    } else if (e.row < 1 || e.row > 25 || e.col < 1 || e.col > 80) {
+      why = "the cell is off the screen";
+    } else if (e.length < 1 || e.col - 1 + e.length > 80) {
+      why = "the length must be 1 or more and stay within the row";
+    } else if (e.colour.fg > 31 || e.colour.bg > 7) {
+      why = "the foreground must be 0 to 31 and the background 0 to 7";
+    }
+    if (!why.empty()) {
+      error = "colours line " + std::to_string(line_number) + ": " + why + ": " +
+              std::string(line);
+      return false;
+    }
+    expectations.push_back(e);
+  }
+  return true;
+}
+
+// The colours of a row as runs, "1-19 15,1; 20 31,1; 21-80 15,1", for failure messages.
+inline std::string DescribeRowColours(const ColourGrid& grid, int row) {
+  std::string out;
+  int from = 1;
+  for (int col = 2; col <= 81; ++col) {
+    if (col <= 80 && ColourAt(grid, row, col) == ColourAt(grid, row, from)) continue;
+    const CellColour& c = ColourAt(grid, row, from);
+    if (!out.empty()) out += "; ";
+    out += std::to_string(from) + (col - 1 > from ? "-" + std::to_string(col - 1) : "") + " " +
+           std::to_string(c.fg) + "," + std::to_string(c.bg);
+    from = col;
+  }
+  return out;
+}
+
+// Empty when every expected span has its colours, else each span that differs with the first
+// cell that does and the colours of that row as runs.
+inline std::string CheckColours(const std::vector<ColourExpectation>& expectations,
+                                const ColourGrid& grid) {
+  std::string report;
+  for (const ColourExpectation& e : expectations) {
+    for (int col = e.col; col < e.col + e.length; ++col) {
+      const CellColour& got = ColourAt(grid, e.row, col);
+      if (got == e.colour) continue;
+      report += "colours line " + std::to_string(e.line) + ", row " + std::to_string(e.row) +
+                " cols " + std::to_string(e.col) + "-" + std::to_string(e.col + e.length - 1) +
+                ": expected " + std::to_string(e.colour.fg) + "," + std::to_string(e.colour.bg) +
+                ", col " + std::to_string(col) + " is " + std::to_string(got.fg) + "," +
+                std::to_string(got.bg) + "\n  row " + std::to_string(e.row) + ": " +
+                DescribeRowColours(grid, e.row) + "\n";
+      break;
+    }
   }
   return report;
 }

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Benchmarks the file tools of the utilities menu, driven through key scripts as a user runs
+# them, in pairs with the nearest GNU tool on the same generated CR LF text file:
+#
+#   L line statistics, compare length 80, N at the first long line   beside  wc -L
+#   A append BIG.TXT and SECOND.TXT into a new file                  beside  cat A B > C
+#
+# The pairs, their alternating order and the table come from bench/pairs.sh; the outputs go to
+# the same file system as the sources and are deleted (and the disk synced) after every run.
+# Only the ratios of paired runs mean anything.
+#
+#   bench/file_tools.sh [BUILD_DIR]          (default: build)
+#
+# Environment: PAIRS (default 9), WORK (default ${TMPDIR:-/tmp}/feldor-bench-file-tools, kept
+# between runs), SIZE (default 1G), SECOND_SIZE (100M), ONLY (e.g. "stats").
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+feldor=$build/feldor
+maker=$build/make_text_file_tool
+for tool in "$feldor" "$maker" /usr/bin/time wc cat; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+pairs=${PAIRS:-9}
+size=${SIZE:-1G}
+second_size=${SECOND_SIZE:-100M}
+work=${WORK:-${TMPDIR:-/tmp}/feldor-bench-file-tools}
+mkdir -p "$work"
+cd "$work"
+source "$here/pairs.sh"
+
+[[ -f BIG.TXT && $(stat -c %s BIG.TXT) -eq $(numfmt --from=iec "$size") ]] ||
+  "$maker" BIG.TXT "$size" 1
+[[ -f SECOND.TXT && $(stat -c %s SECOND.TXT) -eq $(numfmt --from=iec "$second_size") ]] ||
+  "$maker" SECOND.TXT "$second_size" 2
+
+clean_outputs() {
+  rm -f JOINED.TXT GNU.TXT
+  sync
+}
+
+only=${ONLY:-stats append}
+want() { [[ -z ${REPORT_ONLY:-} && " $only " == *" $1 "* ]]; }
+
+# Enter opens the utilities menu; L, the file, the default compare length, N at the first stop,
+# and a key to leave the report.
+if want stats; then
+  pair stats $'\nlBIG.TXT\n\nn\n' wc -L BIG.TXT
+fi
+if want append; then
+  check_after_first append sh -c 'cat BIG.TXT SECOND.TXT | cmp -s - JOINED.TXT'
+  pair append $'\naBIG.TXT\nSECOND.TXT\nJOINED.TXT\n' sh -c 'cat BIG.TXT SECOND.TXT > GNU.TXT'
+fi
+
+echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($(wc -l < BIG.TXT) lines), SECOND.TXT $second_size"
+echo
+pair_table_head
+pair_report stats BIG.TXT "L statistics, compare 80, N at the first stop" "wc -L"
+pair_report append BIG.TXT "A into a new file (BIG + SECOND)" "cat A B > C"

@@ -1,0 +1,4 @@
+aaa
+bbb
+ccc
+ddd
