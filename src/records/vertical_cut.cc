@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "files/line_pass.h"
 #include "files/name_screens.h"
@@ -24,6 +25,25 @@ namespace {
 constexpr int kPadMenuEntry = 13;
 constexpr std::string_view kVerticalTitle = "V = Vertical cuts from ASCII files";
 constexpr std::string_view kPadTitle = "P = PAD records with a Character on the right";
+
+// Copies n bytes; up to 32 of them with overlapping moves of a fixed size within the piece,
+// which for a short section costs less than the call.
+[[gnu::always_inline]] inline void CopySmall(char* to, const char* from, std::size_t n) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 32) {
+    std::memcpy(to, from, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
 
 // An empty piece that points somewhere: the writer copies from its pointer.
 constexpr std::string_view kNothing = "";
@@ -52,6 +72,7 @@ class SectionCut {
  public:
   explicit SectionCut(const SectionTable& table)
       : last_(table.count - 1), last_to_(static_cast<double>(table.last().to)) {
+    std::size_t room = 0;
     for (int i = 0; i < table.count; ++i) {
       const Section& s = table.sections[static_cast<std::size_t>(i)];
       Cut& cut = cuts_[static_cast<std::size_t>(i)];
@@ -59,13 +80,31 @@ class SectionCut {
       cut.from = RoundHalfEven(static_cast<double>(s.from)) - 1;
       cut.count = RoundHalfEven(static_cast<double>(s.to - s.from + 1.0f));
       cut.filling = s.filling;
+      room += kShortLine + s.filling.size();
     }
+    assembled_.resize(room);
   }
 
   bool operator()(TextReader& in, const TextLine& line, TextWriter& out) {
     if (static_cast<double>(line.length) < last_to_) {
       too_short_ = true;
       return false;
+    }
+    if (line.Whole() && line.head.size() <= kShortLine) {
+      // A short line is put together here and handed to the writer in one piece.
+      char* at = assembled_.data();
+      for (int i = 0; i <= last_; ++i) {
+        const Cut& cut = cuts_[static_cast<std::size_t>(i)];
+        const std::string_view part = Part(line.head, cut.from, cut.count);
+        CopySmall(at, part.data(), part.size());
+        at += part.size();
+        if (!cut.filling.empty()) {
+          std::memcpy(at, cut.filling.data(), cut.filling.size());
+          at += cut.filling.size();
+        }
+      }
+      out.WriteLine({assembled_.data(), static_cast<std::size_t>(at - assembled_.data())});
+      return true;
     }
     if (line.Whole()) {
       for (int i = 0; i < last_; ++i) {
@@ -94,7 +133,10 @@ class SectionCut {
     std::int64_t count = 0;
     std::string_view filling;
   };
+  // Lines up to this long are put together before they are written.
+  static constexpr std::size_t kShortLine = 256;
   std::array<Cut, kMaxSections> cuts_{};
+  std::string assembled_;  // room for the sections of a short line and every filling
   int last_;
   double last_to_;
   bool too_short_ = false;

@@ -134,6 +134,7 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
       {"overlapping, one byte, out of order, fillings",
        Table({{3, 3, "<>"}, {1, 2, "*"}, {2, 9, "\t"}, {5, 9, ""}})},
       {"past the end of shorter lines", Table({{15, 100, "|"}, {1, 2, ""}})},
+      {"wide sections", Table({{1, 200, "="}, {3, 300, "(8,46)"}, {1, 2, ""}})},
       {"rounded positions and lengths", Table({{1.5f, 3.4f, "-"}, {2.5f, 2.5f, "+"}, {4, 6.6f, ""}})},
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
