@@ -3,7 +3,8 @@
 # through key scripts as a user runs them, in pairs with the nearest GNU tool on the same file:
 #
 #   V sections (10,20) and (1,5), empty filling   beside  cut -b 10-20,1-5
-#   P to 130 bytes with "."                        beside  awk '{sub(/\r$/,""); printf "%-130s\r\n", $0}'
+#   P to 130 bytes with "."                        beside  awk, spaces instead of dots:
+#                                  awk '{sub(/\r$/,""); printf "%-130s\r\n", $0}'
 #   V one section 1 to 20 (a left cut), no pad     beside  cut -b 1-20
 #
 # The source is the generated CR LF text (bench/make_text_file_tool) with only its lines of 40
@@ -64,9 +65,11 @@ clean_outputs() {
 # What the program must have written, made by awk from the source.
 expected() {
   case $1 in
-    v) LC_ALL=C awk '{ sub(/\r$/, ""); printf "%s%s\r\n", substr($0, 10, 11), substr($0, 1, 5) }' BIG.TXT ;;
+    v) LC_ALL=C awk '{ sub(/\r$/, ""); printf "%s%s\r\n", substr($0, 10, 11), substr($0, 1, 5) }' \
+         BIG.TXT ;;
     p) LC_ALL=C awk 'BEGIN { d = sprintf("%130s", ""); gsub(/ /, ".", d) }
-                     { sub(/\r$/, ""); printf "%s%s\r\n", $0, substr(d, 1, 130 - length($0)) }' BIG.TXT ;;
+                     { sub(/\r$/, ""); printf "%s%s\r\n", $0, substr(d, 1, 130 - length($0)) }' \
+         BIG.TXT ;;
     l) LC_ALL=C awk '{ printf "%s\r\n", substr($0, 1, 20) }' BIG.TXT ;;
   esac
 }
@@ -108,9 +111,9 @@ if want long; then
     [[ $got -eq ${long_want[$i]} ]] ||
       { echo "$name: $got bytes written, ${long_want[$i]} expected" >&2; exit 1; }
     clean_outputs
-    long_report+=("$(awk -v n="${long_names[$i]}" \
-                       '{ printf "| %s | %.2f | %.2f | %.2f | %.1f |\n", n, $1, $2, $3, $4 / 1024 }' \
-                       "times/$name.feldor")")
+    long_report+=("$(awk -v n="${long_names[$i]}" '{
+        printf "| %s | %.2f | %.2f | %.2f | %.1f |\n", n, $1, $2, $3, $4 / 1024 }' \
+        "times/$name.feldor")")
   done
 fi
 

@@ -51,12 +51,11 @@ Step AskPadEntryAndOutput(Program& p, int prompt_row, SectionTable& table,
   for (;;) {
     const std::string entry = AskPadEntry(p, prompt_row);
     for (;;) {
-      output_name = AskName(p, {.top = 18, .style = 2, .prompt_row = 19,
-                                .prompt = "Enter Filename to CREATE: "});
+      output_name = AskName(
+          p, {.top = 18, .style = 2, .prompt_row = 19, .prompt = "Enter Filename to CREATE: "});
       if (output_name.empty()) return Step::kRestart;
       if (!NameIsTaken(p, Statement::kPadProbe, output_name,
-                       {22, 19, "File already exists - choose another name",
-                        {.tone = {2000, 2}}},
+                       {22, 19, "File already exists - choose another name", {.tone = {2000, 2}}},
                        {19, 38, 31})) {
         break;
       }
