@@ -5,8 +5,10 @@ set -euo pipefail
 what=${1:-build}
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 case "$what" in
-  test) packages+=(libgtest-dev tmux) ;;
-  ci) packages+=(libgtest-dev tmux clang libclang-rt-dev) ;;
+  # man-db renders the man page in its test; dpkg-dev and file let CPack work out the Debian
+  # package's dependencies.
+  test) packages+=(libgtest-dev tmux man-db dpkg-dev file) ;;
+  ci) packages+=(libgtest-dev tmux man-db dpkg-dev file clang libclang-rt-dev clang-format) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

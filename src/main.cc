@@ -1,7 +1,6 @@
 // feldor: cuts files that are too large for other tools into smaller files, on an 80x25
 // console. Without --keys it runs on the terminal; with --keys it plays a key script on a
 // virtual screen and writes snapshots (see --help).
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,25 +16,40 @@
 #include "console/script_console.h"
 #include "console/terminal_console.h"
 #include "files/file_system.h"
+#include "files/progress_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: feldor [WORDS...]\n"
-    "       feldor --keys FILE [--clock \"YYYY-MM-DD HH:MM:SS\"] [--snaps FILE] [--pause-snaps] "
-    "[WORDS...]\n"
+    "Usage: feldor [--unix] [WORDS...]\n"
+    "       feldor --keys FILE [--clock \"YYYY-MM-DD HH:MM:SS\"] [--snaps FILE]\n"
+    "              [--pause-snaps] [--unix] [WORDS...]\n"
     "\n"
-    "Cuts files that are too large for other tools into smaller files, on a full-screen\n"
-    "80x25 menu. WORDS may give the screen colours as FOREGROUND,BACKGROUND (e.g. 14,1).\n"
+    "Cuts files that are too large for other tools into smaller files, on a\n"
+    "full-screen 80x25 menu: text files by count, lines, size or phrase, any file\n"
+    "by lengths or a ratio; record and text tools on the next menu (Enter). Input\n"
+    "files are only read; outputs are new files. Hidden keys: Alt+C colours, Alt+S\n"
+    "shell, Alt+Z blank screen. WORDS may start with the screen colours as\n"
+    "FOREGROUND,BACKGROUND (0-15,0-7; 14,1 is yellow on blue).\n"
     "\n"
-    "  --keys FILE     run on a virtual screen with the keys of a key script (- for stdin)\n"
-    "  --clock TIME    the virtual clock's start, local time (default: now)\n"
-    "  --snaps FILE    where screen snapshots go (default: standard output)\n"
-    "  --pause-snaps   also snapshot each 4-second pause as it begins\n"
-    "  --help          show this help\n"
-    "  --version       show the version\n";
+    "  --unix         a lone LF also ends a line; lines are written with LF\n"
+    "                 (default: the PC's rules, lines written with CR LF)\n"
+    "  --keys FILE    run on a virtual screen with the keys of a key script (- for\n"
+    "                 stdin): each byte a key, a line feed Enter, {Esc} {F1} {Alt+C}\n"
+    "                 {Chr 200} ... named keys, {{ a {, {Snap} a snapshot and\n"
+    "                 {Idle} one second\n"
+    "  --clock TIME   the virtual clock's start, local time (default: now)\n"
+    "  --snaps FILE   where screen snapshots go (default: standard output)\n"
+    "  --pause-snaps  also snapshot each 4-second pause as it begins\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "\n"
+    "Environment: FELDOR_PRINTER, a file or device to print to (else lp); NO_COLOR,\n"
+    "no colours; FELDOR_LINE_ENDS=unix, as --unix.\n"
+    "Exit status: 0 ended, 2 bad command line or key script, 3 key script used up.\n"
+    "More in the manual: man feldor\n";
 
 struct Options {
   std::optional<std::string> keys;
@@ -100,41 +114,32 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return out;
 }
 
-// Reads a whole file ("-" for standard input) through plain reads, so that a directory or an
-// unreadable file is refused with the system's reason instead of reading as an empty script.
-// Returns 0 or the errno of the failure.
-int ReadAll(const std::string& path, std::string& text) {
-  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[65536];
-  int error = 0;
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
+// The message for a key script that cannot be read or has a bad token.
+void ReportBrokenScript(const std::string& path, const feldor::KeyScriptError& error) {
+  if (error.read_errno != 0) {
+    std::fprintf(stderr, "feldor: cannot read key script %s: %s\n", path.c_str(),
+                 std::strerror(error.read_errno));
+  } else {
+    std::fprintf(stderr, "feldor: %s:%lld:%lld: %s\n", path.c_str(),
+                 static_cast<long long>(error.line), static_cast<long long>(error.column),
+                 error.message.c_str());
   }
-  if (fd != STDIN_FILENO) close(fd);
-  return error;
 }
 
 int RunScripted(const Options& o) {
-  std::string text;
-  if (int read_error = ReadAll(*o.keys, text); read_error != 0) {
+  int open_error = 0;
+  auto bytes = feldor::OpenScriptFile(*o.keys, open_error);
+  if (!bytes) {
     std::fprintf(stderr, "feldor: cannot read key script %s: %s\n", o.keys->c_str(),
-                 std::strerror(read_error));
+                 std::strerror(open_error));
     return 2;
   }
   feldor::ScriptOptions so;
-  feldor::KeyScriptError error;
-  if (!feldor::ParseKeyScript(text, so.events, error)) {
-    std::fprintf(stderr, "feldor: %s:%d:%d: %s\n", o.keys->c_str(), error.line, error.column,
-                 error.message.c_str());
+  so.reader = std::make_unique<feldor::KeyScriptReader>(std::move(bytes));
+  // The script is read as it is played; what its first block holds is refused before anything
+  // runs, a bad token further on stops the run when the reader gets there.
+  if (!so.reader->ReadAhead()) {
+    ReportBrokenScript(*o.keys, so.reader->error());
     return 2;
   }
   so.start = feldor::Clock::now();
@@ -159,21 +164,31 @@ int RunScripted(const Options& o) {
   so.snaps = snaps;
   so.pause_snaps = o.pause_snaps;
   int status = 0;
+  int write_errno = 0;
+  std::optional<feldor::KeyScriptError> broken;
   {
     feldor::ScriptConsole console(std::move(so));
     feldor::Program program(console, feldor::RealFileSystem());
     program.command_line = JoinWords(o.words);
     try {
       feldor::RunProgram(program);
+      // Keys after the end are never played, but a bad one still makes a bad script.
+      console.CheckRest();
     } catch (const feldor::ScriptUsedUp&) {
       status = 3;
+    } catch (const feldor::KeyScriptBroken& b) {
+      broken = b.error;
     }
-    console.WriteSnapshot();
+    // A run stopped by a broken script keeps the snapshots it wrote, and gets no last one.
+    if (!broken) console.WriteSnapshot();
+    write_errno = console.WriteError();
   }
-  if (std::fflush(snaps) != 0 || (snaps != stdout && std::fclose(snaps) != 0)) {
-    std::fprintf(stderr, "feldor: cannot write snapshots: %s\n", std::strerror(errno));
-    return 2;
+  if (snaps != stdout && std::fclose(snaps) != 0 && write_errno == 0) write_errno = errno;
+  if (broken) ReportBrokenScript(*o.keys, *broken);
+  if (write_errno != 0) {
+    std::fprintf(stderr, "feldor: cannot write snapshots: %s\n", std::strerror(write_errno));
   }
+  if (broken || write_errno != 0) return 2;
   return status;
 }
 
@@ -188,7 +203,11 @@ int RunOnTerminal(const Options& o) {
     std::fprintf(stderr, "feldor: %s\n", error.c_str());
     return 2;
   }
-  feldor::Program program(*console, feldor::RealFileSystem());
+  // On the terminal, long work shows how far the reading of its source has come.
+  feldor::ProgressFileSystem files(
+      feldor::RealFileSystem(),
+      [&console](const std::string& line) { console->ShowProgress(line); });
+  feldor::Program program(*console, files);
   program.command_line = JoinWords(o.words);
   feldor::RunProgram(program);
   console->Finish();

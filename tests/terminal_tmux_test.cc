@@ -387,5 +387,26 @@ TEST(TerminalTmuxTest, TheMainMenuClockTicks) {
   ASSERT_TRUE(tmux.WaitFor("feldor ended with status 0")) << PaneText(tmux.Rows());
 }
 
+// Alt+S with a shell that cannot be started: the terminal gives the screen back, and the program
+// shows the error-code screen for the statement that starts the shell.
+TEST(TerminalTmuxTest, AShellThatCannotStartShowsTheErrorCodeScreen) {
+  if (RunCommand({"tmux", "-V"}).status == 127) GTEST_SKIP() << "tmux is not installed";
+  support::TempDir dir;
+  TmuxSession tmux(dir / "tmux.socket");
+  const std::string command =
+      "env SHELL=/no/such/shell TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout "
+      "--foreground 120 '" + std::string(FELDOR_BINARY) +
+      "'; echo \"feldor ended with status $?\"; exec sleep 60";
+  ASSERT_EQ(tmux.Tmux({"new-session", "-d", "-s", "feldor", "-x", "80", "-y", "25", "-c",
+                       dir.path(), command},
+                      false)
+                .status,
+            0);
+  ASSERT_TRUE(tmux.WaitFor("Cuts LARGE FILES into smaller pieces")) << PaneText(tmux.Rows());
+  tmux.Keys("M-s");
+  ASSERT_TRUE(tmux.WaitFor("The ERROR code was 53 and it occurred on Line # 120"))
+      << PaneText(tmux.Rows());
+}
+
 }  // namespace
 }  // namespace feldor

@@ -55,8 +55,13 @@ class Console {
 
   Screen& screen() { return screen_; }
 
-  // Shows the screen as it stands (the terminal redraws; a script does nothing).
+  // Shows the screen as it stands (the terminal redraws, at most a few dozen times a second,
+  // the last picture always at the next wait, pause or tone; a script does nothing).
   virtual void Present() = 0;
+  // A one-row line about long work under way, shown over row 25 by the terminal (the row is
+  // put back before the next screen is drawn); an empty line takes it away. Not part of the
+  // screen: snapshots never show it, and a script ignores it.
+  virtual void ShowProgress(const std::string& /*line*/) {}
   // A key if one is waiting, else empty. Never blocks.
   virtual Key PollKey() = 0;
   // Blocks until a key comes.
@@ -70,8 +75,10 @@ class Console {
   // Passes time: the terminal sleeps, a script moves its clock on at once (and, when asked,
   // snapshots the notice the pause is for).
   virtual void Pause(std::chrono::milliseconds duration) = 0;
-  // Runs the user's interactive command interpreter and waits for it to end.
-  virtual void RunShell() = 0;
+  // Runs the user's interactive command interpreter and waits for it to end. Returns 0, or the
+  // errno of the reason the interpreter could not be started; the caller decides what that
+  // failure means to the program.
+  virtual int RunShell() = 0;
   // True when the display shows no colours (the monochrome adapter of the PC).
   virtual bool IsMonochrome() = 0;
   // The program is ending: the screen as it stands stays in view.

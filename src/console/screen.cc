@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace feldor {
 
@@ -12,7 +13,14 @@ void Screen::SetColours(int foreground, int background) {
 }
 
 void Screen::Clear() {
-  cells_.fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+  // Every page change clears the screen: the blank cell is copied in doubling blocks, which
+  // costs a small part of filling three-byte cells one by one.
+  cells_[0] = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  for (std::size_t done = 1; done < cells_.size();) {
+    const std::size_t more = std::min(done, cells_.size() - done);
+    std::memcpy(&cells_[done], &cells_[0], more * sizeof(Cell));
+    done += more;
+  }
   row_ = 1;
   col_ = 1;
   ++version_;
@@ -25,15 +33,20 @@ void Screen::Locate(int row, int col) {
 }
 
 void Screen::Print(std::string_view bytes) {
-  for (char c : bytes) Put(static_cast<std::uint8_t>(c));
+  const auto fg = static_cast<std::uint8_t>(fg_);
+  const auto bg = static_cast<std::uint8_t>(bg_);
+  // The text goes in as runs that fit on the cursor's row; the wrap is looked at between runs.
+  while (!bytes.empty()) {
+    if (col_ > kCols) LineEnd();
+    const std::size_t run = std::min(bytes.size(), static_cast<std::size_t>(kCols - col_ + 1));
+    Cell* out = &cells_[(row_ - 1) * kCols + (col_ - 1)];
+    for (std::size_t i = 0; i < run; ++i) {
+      out[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+    }
+    col_ += static_cast<int>(run);
+    bytes.remove_prefix(run);
+  }
   ++version_;
-}
-
-void Screen::Put(std::uint8_t ch) {
-  if (col_ > kCols) LineEnd();
-  cells_[(row_ - 1) * kCols + (col_ - 1)] =
-      Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-  ++col_;
 }
 
 void Screen::LineEnd() {

@@ -63,7 +63,6 @@ class Screen {
   std::uint64_t version() const { return version_; }
 
  private:
-  void Put(std::uint8_t ch);
   void ScrollUp();
 
   std::array<Cell, kRows * kCols> cells_;

@@ -19,47 +19,60 @@ namespace feldor {
 ScriptConsole::ScriptConsole(ScriptOptions options)
     : options_(std::move(options)), now_(options_.start) {}
 
-const ScriptEvent* ScriptConsole::Next() {
-  const auto& events = options_.events;
-  while (next_ < events.size() && events[next_].kind == ScriptEvent::Kind::kSnap) {
-    WriteSnapshot();
-    ++next_;
+bool ScriptConsole::Take(ScriptEvent& event) {
+  if (next_ < options_.events.size()) {
+    event = options_.events[next_++];
+    return true;
   }
-  return next_ < events.size() ? &events[next_] : nullptr;
+  if (!options_.reader) return false;
+  switch (options_.reader->Next(event)) {
+    case KeyScriptReader::Step::kEvent: return true;
+    case KeyScriptReader::Step::kEnd: return false;
+    case KeyScriptReader::Step::kBroken: break;
+  }
+  throw KeyScriptBroken{options_.reader->error()};
+}
+
+bool ScriptConsole::Next(ScriptEvent& event) {
+  for (;;) {
+    if (!Take(event)) return false;
+    if (event.kind != ScriptEvent::Kind::kSnap) return true;
+    WriteSnapshot();
+  }
+}
+
+void ScriptConsole::CheckRest() {
+  ScriptEvent event;
+  while (Take(event)) {
+  }
 }
 
 Key ScriptConsole::PollKey() {
-  const ScriptEvent* event = Next();
   // A check that does not wait finds nothing once the script is used up; the run goes on.
-  if (event == nullptr) return keys::kNone;
-  ++next_;
-  if (event->kind == ScriptEvent::Kind::kIdle) {
+  if (!Next(event_)) return keys::kNone;
+  if (event_.kind == ScriptEvent::Kind::kIdle) {
     now_ += std::chrono::seconds(1);
     return keys::kNone;
   }
-  return event->key;
+  return event_.key;
 }
 
 Key ScriptConsole::WaitKey() {
   for (;;) {
-    const ScriptEvent* event = Next();
-    if (event == nullptr) throw ScriptUsedUp{};
-    ++next_;
-    if (event->kind == ScriptEvent::Kind::kKey) return event->key;
+    if (!Next(event_)) throw ScriptUsedUp{};
+    if (event_.kind == ScriptEvent::Kind::kKey) return event_.key;
     // An idle second means nothing to a wait without a time limit but the time it costs.
     now_ += std::chrono::seconds(1);
   }
 }
 
 Key ScriptConsole::WaitKeyUntil(TimePoint /*deadline*/) {
-  const ScriptEvent* event = Next();
-  if (event == nullptr) throw ScriptUsedUp{};
-  ++next_;
-  if (event->kind == ScriptEvent::Kind::kIdle) {
+  if (!Next(event_)) throw ScriptUsedUp{};
+  if (event_.kind == ScriptEvent::Kind::kIdle) {
     now_ += std::chrono::seconds(1);
     return keys::kNone;
   }
-  return event->key;
+  return event_.key;
 }
 
 void ScriptConsole::Tone(int frequency, int ticks) {
@@ -72,11 +85,11 @@ void ScriptConsole::Pause(std::chrono::milliseconds duration) {
   now_ += duration;
 }
 
-void ScriptConsole::RunShell() {
+int ScriptConsole::RunShell() {
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
   // No terminal here: the interpreter reads an empty input, ends at once, and says nothing
   // that could mix with the snapshots on standard output.
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -86,10 +99,11 @@ void ScriptConsole::RunShell() {
   pid_t pid = 0;
   int rc = posix_spawn(&pid, shell, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return;
+  if (rc != 0) return 0;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return 0;
 }
 
 void ScriptConsole::WriteSnapshot(bool pause) {
@@ -105,8 +119,12 @@ void ScriptConsole::WriteSnapshot(bool pause) {
     out += '\n';
   }
   tones_.clear();
-  // Write errors stay in the stream's error flag; the caller checks it when it flushes.
-  if (options_.snaps != nullptr) std::fwrite(out.data(), 1, out.size(), options_.snaps);
+  if (options_.snaps == nullptr) return;
+  if ((std::fwrite(out.data(), 1, out.size(), options_.snaps) != out.size() ||
+       std::fflush(options_.snaps) != 0) &&
+      write_errno_ == 0) {
+    write_errno_ = errno;
+  }
 }
 
 std::optional<TimePoint> ParseClock(const std::string& text) {

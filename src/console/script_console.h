@@ -3,13 +3,17 @@
 // Time is virtual: it starts at the given clock and moves only when the program pauses or the
 // script says {Idle}. Snapshots ({Snap}, each pause with pause snapshots on, and the final one)
 // are written as a header line "=== snap N cursor R,C on|off tones LIST" and 25 rows of 80
-// code page 437 glyphs in UTF-8.
+// code page 437 glyphs in UTF-8, each flushed at once, so that whoever feeds the script as it
+// goes can see the screen before sending more keys.
 //
 // Every look at the keyboard first writes the snapshots the script asked for before that point.
 // Then: PollKey gives the next key, or nothing for an {Idle} (one second passes) and once the
 // script is used up; WaitKey lets {Idle} seconds pass and gives the next key; WaitKeyUntil
 // gives the next key, or nothing for an {Idle} (one second passes). A wait of either kind after
-// the script is used up throws ScriptUsedUp. main.cc drives it; tests build it directly.
+// the script is used up throws ScriptUsedUp. A script read as it is played may turn out to be
+// broken (a bad token, or its bytes cannot be read) at any look at the keyboard: that throws
+// KeyScriptBroken, and the program stops where it is. main.cc drives it; tests build it
+// directly.
 #pragma once
 
 #include <cstdio>
@@ -26,8 +30,16 @@ namespace feldor {
 // Thrown when the program waits for a key after the script is used up.
 struct ScriptUsedUp {};
 
+// Thrown when the script read as it is played turns out to be broken.
+struct KeyScriptBroken {
+  KeyScriptError error;
+};
+
 struct ScriptOptions {
+  // Events already parsed, played first.
   std::vector<ScriptEvent> events;
+  // The rest of the script, read as the program asks for keys; none when absent.
+  std::unique_ptr<KeyScriptReader> reader;
   TimePoint start;
   std::FILE* snaps = nullptr;  // where snapshots go (not owned)
   bool pause_snaps = false;
@@ -44,22 +56,33 @@ class ScriptConsole final : public Console {
   void Tone(int frequency, int ticks) override;
   TimePoint Now() override { return now_; }
   void Pause(std::chrono::milliseconds duration) override;
-  void RunShell() override;
+  // No terminal: an interpreter that cannot start is no failure here (returns 0).
+  int RunShell() override;
   bool IsMonochrome() override { return false; }
   void Finish() override {}
 
   // Writes a snapshot of the screen as it stands; `pause` marks one taken as a pause begins.
   void WriteSnapshot(bool pause = false);
+  // 0, or the errno of the first snapshot that could not be written.
+  int WriteError() const { return write_errno_; }
+  // Reads what is left of the script without playing it, once the program has ended, so that
+  // a bad token anywhere in it is found: throws KeyScriptBroken.
+  void CheckRest();
 
  private:
-  // Handles the {Snap} events due before the next key; returns the next event, if any.
-  const ScriptEvent* Next();
+  // Writes the snapshots due before the next key or idle second and takes that into `event`;
+  // false once the script is used up.
+  bool Next(ScriptEvent& event);
+  // The next event as the script has it; false once it is used up.
+  bool Take(ScriptEvent& event);
 
   ScriptOptions options_;
   std::size_t next_ = 0;
+  ScriptEvent event_;  // the event being handled
   TimePoint now_;
   int snap_count_ = 0;
   std::string tones_;  // sounded since the last snapshot, "F/T,F/T"
+  int write_errno_ = 0;
 };
 
 // Parses a --clock text, "YYYY-MM-DD HH:MM:SS" in local time.

@@ -4,8 +4,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,8 +212,108 @@ TEST(ScriptConsoleShell, RunsTheShellWithoutATerminalAndWaitsForIt) {
 TEST(ScriptConsoleShell, AShellThatCannotStartIsNoFailure) {
   ScopedShell with("/no/such/shell");
   ScriptHarness h("");
-  h.console().RunShell();
+  EXPECT_EQ(h.console().RunShell(), 0);
   EXPECT_EQ(h.console().Now(), Start());
+}
+
+// A script handed out a few bytes per read, so that it spans many of the reader's blocks.
+class PiecesBytes final : public ScriptBytes {
+ public:
+  explicit PiecesBytes(std::string text) : text_(std::move(text)) {}
+  std::ptrdiff_t Read(char* into, std::size_t size) override {
+    const std::size_t n = std::min({size, std::size_t{4}, text_.size() - at_});
+    text_.copy(into, n, at_);
+    at_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+// A console that plays a script through a reader, its snapshots kept in memory.
+class ReaderConsole {
+ public:
+  explicit ReaderConsole(std::string script, std::vector<ScriptEvent> events = {}) {
+    snaps_ = open_memstream(&buffer_, &size_);
+    ScriptOptions options;
+    options.events = std::move(events);
+    options.reader = std::make_unique<KeyScriptReader>(std::make_unique<PiecesBytes>(script));
+    options.start = Start();
+    options.snaps = snaps_;
+    console_ = std::make_unique<ScriptConsole>(std::move(options));
+  }
+  ~ReaderConsole() {
+    console_.reset();
+    std::fclose(snaps_);
+    std::free(buffer_);
+  }
+  ScriptConsole& operator*() { return *console_; }
+  ScriptConsole* operator->() { return console_.get(); }
+  std::size_t Snapshots() {
+    std::fflush(snaps_);
+    std::vector<Snapshot> snaps;
+    std::string error;
+    EXPECT_TRUE(support::ParseSnapshots(std::string_view(buffer_, size_), snaps, error)) << error;
+    return snaps.size();
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* snaps_ = nullptr;
+  std::unique_ptr<ScriptConsole> console_;
+};
+
+TEST(ScriptConsoleReader, PlaysParsedEventsThenTheReadersKeys) {
+  ReaderConsole c("{Snap}b{Idle}c", {ScriptEvent{ScriptEvent::Kind::kKey, "a"}});
+  EXPECT_EQ(c->WaitKey(), "a");
+  EXPECT_EQ(c.Snapshots(), 0u);
+  EXPECT_EQ(c->WaitKey(), "b");
+  EXPECT_EQ(c.Snapshots(), 1u);
+  EXPECT_EQ(c->WaitKey(), "c");
+  EXPECT_EQ(c->Now(), Start() + seconds(1));
+  EXPECT_THROW(c->WaitKey(), ScriptUsedUp);
+}
+
+TEST(ScriptConsoleReader, ABadTokenReachedMidRunStopsTheRunWhereItIs) {
+  ReaderConsole c("ab{Snap}cd\nef{Snap}\n  {Nope}x");
+  EXPECT_EQ(c->WaitKey(), "a");
+  EXPECT_EQ(c->PollKey(), "b");
+  EXPECT_EQ(c->WaitKey(), "c");
+  try {
+    for (int i = 0; i < 10; ++i) c->PollKey();
+    ADD_FAILURE() << "the bad token was never reported";
+  } catch (const KeyScriptBroken& broken) {
+    EXPECT_EQ(broken.error.line, 3);
+    EXPECT_EQ(broken.error.column, 3);
+    EXPECT_NE(broken.error.message.find("Nope"), std::string::npos) << broken.error.message;
+  }
+  EXPECT_EQ(c.Snapshots(), 2u) << "the snapshots asked for before the bad token are written";
+  EXPECT_THROW(c->WaitKey(), KeyScriptBroken) << "a broken script stays broken";
+}
+
+TEST(ScriptConsoleReader, CheckRestReadsButNeverPlaysWhatIsLeft) {
+  {
+    ReaderConsole c("Q{Snap}more keys\n{Idle}");
+    EXPECT_EQ(c->WaitKey(), "Q");
+    EXPECT_NO_THROW(c->CheckRest());
+    EXPECT_EQ(c.Snapshots(), 0u) << "the rest is not played";
+    EXPECT_EQ(c->Now(), Start());
+    EXPECT_THROW(c->WaitKey(), ScriptUsedUp);
+  }
+  {
+    ReaderConsole c("Q and then\n {Bogus}");
+    EXPECT_EQ(c->WaitKey(), "Q");
+    try {
+      c->CheckRest();
+      ADD_FAILURE() << "the bad token after the end was not found";
+    } catch (const KeyScriptBroken& broken) {
+      EXPECT_EQ(broken.error.line, 2);
+      EXPECT_EQ(broken.error.column, 2);
+    }
+  }
 }
 
 struct ClockCase {

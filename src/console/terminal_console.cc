@@ -27,7 +27,6 @@
 #include "console/terminal_caps.h"
 #include "console/terminal_cells.h"
 #include "console/terminal_keys.h"
-#include "shell/failure.h"
 
 namespace feldor {
 namespace {
@@ -127,13 +126,14 @@ class TerminalConsole final : public Console {
   bool Open(std::string& error);
 
   void Present() override;
+  void ShowProgress(const std::string& line) override;
   Key PollKey() override;
   Key WaitKey() override;
   Key WaitKeyUntil(TimePoint deadline) override;
   void Tone(int frequency, int ticks) override;
   TimePoint Now() override { return Clock::now(); }
   void Pause(std::chrono::milliseconds duration) override;
-  void RunShell() override;
+  int RunShell() override;
   bool IsMonochrome() override { return monochrome_; }
   void Finish() override;
 
@@ -148,6 +148,8 @@ class TerminalConsole final : public Console {
   void OnResize();
   // Forgets what the terminal shows and sends every cell again (after a resize or the shell).
   void RedrawAll();
+  // Draws the screen now, whenever the last picture was drawn.
+  void PresentNow();
   void DrawPage();
   void DrawTooSmall();
   void DrawCell(int index, const Cell& cell);
@@ -175,6 +177,13 @@ class TerminalConsole final : public Console {
   int shown_row_ = 0;
   int shown_col_ = 0;
   bool shown_cursor_ = false;
+  // Operations that present as they go (a count, a print) are drawn this often at most.
+  std::chrono::steady_clock::time_point next_present_{};
+  // The keyboard is looked at this often at most by a poll that finds nothing queued.
+  std::chrono::steady_clock::time_point next_poll_{};
+  // The last time a key was waited for: the progress line is for work that runs on its own.
+  std::chrono::steady_clock::time_point last_wait_{};
+  bool progress_shown_ = false;
 };
 
 TerminalConsole::~TerminalConsole() {
@@ -334,6 +343,41 @@ void TerminalConsole::DrawTooSmall() {
 }
 
 void TerminalConsole::Present() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_present_) return;
+  next_present_ = now + std::chrono::milliseconds(33);
+  PresentNow();
+}
+
+void TerminalConsole::ShowProgress(const std::string& line) {
+  if (!taken_ || too_small_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (line.empty()) {
+    if (!progress_shown_) return;
+    progress_shown_ = false;
+    // Row 25 as the screen holds it comes back with the next drawing.
+    shown_version_ = ~std::uint64_t{0};
+    PresentNow();
+    return;
+  }
+  if (now - last_wait_ < std::chrono::seconds(1)) return;
+  PresentNow();
+  const Cell blank{' ', 16, 7};
+  for (int col = 0; col < kCols; ++col) {
+    Cell cell = blank;
+    if (static_cast<std::size_t>(col) < line.size()) {
+      cell.ch = static_cast<std::uint8_t>(line[static_cast<std::size_t>(col)]);
+    }
+    const int index = (kRows - 1) * kCols + col;
+    DrawCell(index, cell);
+    shown_[index] = cell;
+  }
+  progress_shown_ = true;
+  wmove(stdscr, shown_row_ - 1, shown_col_ - 1);
+  wrefresh(stdscr);
+}
+
+void TerminalConsole::PresentNow() {
   if (!taken_) return;
   if (too_small_) {
     if (!notice_shown_) DrawTooSmall();
@@ -349,7 +393,7 @@ void TerminalConsole::RedrawAll() {
   shown_valid_ = false;
   notice_shown_ = false;
   UpdateRestoreBytes();
-  Present();
+  PresentNow();
 }
 
 void TerminalConsole::OnResize() {
@@ -392,14 +436,22 @@ Key TerminalConsole::TakeQueued() {
 Key TerminalConsole::PollKey() {
   if (!taken_) return keys::kNone;
   Present();
-  if (queued_.empty()) ReadBurst(0);
+  if (queued_.empty()) {
+    // A loop that polls for every line it handles would otherwise make a system call a line;
+    // a key is still seen within a millisecond.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_poll_) return keys::kNone;
+    next_poll_ = now + std::chrono::milliseconds(1);
+    ReadBurst(0);
+  }
   return queued_.empty() ? keys::kNone : TakeQueued();
 }
 
 Key TerminalConsole::WaitKey() {
   if (!taken_) return keys::kNone;
   for (;;) {
-    Present();
+    last_wait_ = std::chrono::steady_clock::now();
+    PresentNow();
     if (!queued_.empty()) return TakeQueued();
     ReadBurst(-1);
   }
@@ -408,7 +460,8 @@ Key TerminalConsole::WaitKey() {
 Key TerminalConsole::WaitKeyUntil(TimePoint deadline) {
   if (!taken_) return keys::kNone;
   for (;;) {
-    Present();
+    last_wait_ = std::chrono::steady_clock::now();
+    PresentNow();
     if (!queued_.empty()) return TakeQueued();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return keys::kNone;
@@ -423,7 +476,7 @@ void TerminalConsole::Pause(std::chrono::milliseconds duration) {
   // typed meanwhile are kept for later reads; a resized window is redrawn at once.
   const auto end = std::chrono::steady_clock::now() + duration;
   for (;;) {
-    Present();
+    PresentNow();
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
@@ -434,7 +487,7 @@ void TerminalConsole::Pause(std::chrono::milliseconds duration) {
 void TerminalConsole::Tone(int, int) {
   if (!taken_) return;
   // The notice that goes with the tone is on screen when it sounds.
-  Present();
+  PresentNow();
   beep();
 }
 
@@ -477,9 +530,9 @@ void TerminalConsole::TakeBack() {
   RedrawAll();
 }
 
-void TerminalConsole::RunShell() {
-  if (!taken_) return;
-  Present();
+int TerminalConsole::RunShell() {
+  if (!taken_) return 0;
+  PresentNow();
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
 
@@ -527,12 +580,12 @@ void TerminalConsole::RunShell() {
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   TakeBack();
-  if (failure != 0) Fail(Statement::kRunShell, ErrorNumberFromErrno(failure));
+  return failure;
 }
 
 void TerminalConsole::Finish() {
   if (!taken_) return;
-  Present();
+  PresentNow();
   LetGo(screen_.row(), screen_.col());
 }
 

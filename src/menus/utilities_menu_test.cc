@@ -37,10 +37,11 @@ class StepConsole final : public Console {
   void Tone(int, int) override {}
   TimePoint Now() override { return {}; }
   void Pause(std::chrono::milliseconds) override {}
-  void RunShell() override {
+  int RunShell() override {
     ++shells;
     row2_in_shell = screen_.RowBytes(2);
     cursor_in_shell = screen_.cursor_visible();
+    return 0;
   }
   bool IsMonochrome() override { return false; }
   void Finish() override {}

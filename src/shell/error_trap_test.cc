@@ -36,7 +36,7 @@ class RecordingConsole final : public Console {
   void Pause(std::chrono::milliseconds duration) override {
     events.push_back({"pause " + std::to_string(duration.count()), screen_});
   }
-  void RunShell() override {}
+  int RunShell() override { return 0; }
   bool IsMonochrome() override { return false; }
   void Finish() override {}
 

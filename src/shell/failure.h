@@ -68,7 +68,17 @@ enum class Statement : int {
   // Utilities
   kMergeOpen = 610,           // opening the source file or the file to insert
   kMergeProbe = 611,
+  kMergeReadSource = 612,
+  kMergeOpenOutput = 613,
+  kMergeWrite = 614,
+  kMergeClose = 615,
+  kMergeReadInsert = 616,
   kSearchReplaceProbe = 620,
+  kSearchReplaceOpenSource = 621,
+  kSearchReplaceRead = 622,
+  kSearchReplaceOpenNew = 623,
+  kSearchReplaceWrite = 624,
+  kSearchReplaceClose = 625,
   kFindOpen = 630,
   kFindRead = 631,  // reading a line of the file searched
   kViewOpen = 640,

@@ -36,12 +36,12 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(CutOnPhrase, kSourceMenu, 5, 0)           \
   X(InspectAndSave, kSourceMenu, 6, 0)        \
   X(BinaryCut, kMain, 11, 0)                  \
-  X(Merge, kNoMenu, 0, 0)                     \
+  X(Merge, kMain, 7, 0)                       \
   X(VerticalCut, kMain, 8, 13)                \
   X(Append, kUtilities, 1, 0)                 \
   X(Rename, kUtilities, 2, 0)                 \
   X(LineLengthTest, kUtilities, 3, 4)        \
-  X(SearchReplace, kNoMenu, 0, 0)             \
+  X(SearchReplace, kUtilities, 5, 0)          \
   X(ExtractLines, kUtilities, 6, 0)          \
   X(FindWord, kUtilities, 7, 0)               \
   X(Print, kUtilities, 8, 0)                 \

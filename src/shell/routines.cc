@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "shell/failure.h"
 #include "shell/numbers.h"
 
 namespace feldor {
@@ -116,7 +117,8 @@ void RunCommandShell(Program& p) {
   CursorOn(p);
   PrintLine(p, "type EXIT to return to \"FELDOR\"");
   p.console.Present();
-  p.console.RunShell();
+  const int err = p.console.RunShell();
+  if (err != 0) Fail(Statement::kRunShell, ErrorNumberFromErrno(err));
 }
 
 std::string LineEntry(Program& p) {
