@@ -208,7 +208,7 @@ void RemoveIfEmpty(Program& p, const std::string& name, bool quietly, std::int64
   std::int64_t size = TypedFileSizeForWriting(p.fs, name);
   if (size < 0 || size >= below) return;
   int rc = RemoveTyped(p.fs, name);
-  if (rc < 0 && !quietly) FailErrnoOnPath(p.fs, Statement::kInspectRemoveSave, rc, HostName(name));
+  if (rc < 0 && !quietly) FailErrnoOnTypedName(p.fs, Statement::kInspectRemoveSave, rc, name);
 }
 
 }  // namespace

@@ -33,4 +33,9 @@ void FailErrnoOnPath(FileSystem& fs, Statement statement, int negative_errno,
   Fail(statement, ErrorNumberForPath(fs, err, host_path));
 }
 
+void FailErrnoOnTypedName(FileSystem& fs, Statement statement, int negative_errno,
+                          const std::string& typed_name) {
+  FailErrnoOnPath(fs, statement, negative_errno, HostName(typed_name));
+}
+
 }  // namespace feldor

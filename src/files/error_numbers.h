@@ -19,4 +19,8 @@ int ErrorNumberForPath(FileSystem& fs, int err, const std::string& host_path);
 [[noreturn]] void FailErrnoOnPath(FileSystem& fs, Statement statement, int negative_errno,
                                   const std::string& host_path);
 
+// The same for a name as the user typed it.
+[[noreturn]] void FailErrnoOnTypedName(FileSystem& fs, Statement statement, int negative_errno,
+                                       const std::string& typed_name);
+
 }  // namespace feldor
