@@ -45,15 +45,12 @@ constexpr std::string_view kPadTitle = "P = PAD records with a Character on the 
   }
 }
 
-// An empty piece that points somewhere: the writer copies from its pointer.
-constexpr std::string_view kNothing = "";
-
 // The bytes [from, from + count) of a line held whole, clipped to it.
 // Inlined: it runs for every section of every line.
 [[gnu::always_inline]] inline std::string_view Part(std::string_view head, std::int64_t from,
                                                     std::int64_t count) {
   const auto size = static_cast<std::int64_t>(head.size());
-  if (from >= size) return kNothing;
+  if (from >= size) return {};
   return head.substr(static_cast<std::size_t>(from),
                      static_cast<std::size_t>(std::min(count, size - from)));
 }
@@ -121,7 +118,7 @@ class SectionCut {
       in.CopyLineBytes(line, cut.from, cut.count, out);
       if (!cut.filling.empty()) out.Write(cut.filling);
     }
-    out.WriteLine(kNothing);
+    out.WriteLine({});
     return true;
   }
 
@@ -153,7 +150,7 @@ class LeftCut {
       out.WriteLine(Part(line.head, 0, keep_));
     } else {
       in.CopyLineBytes(line, 0, keep_, out);
-      out.WriteLine(kNothing);
+      out.WriteLine({});
     }
     return true;
   }
@@ -178,7 +175,7 @@ class PadCut {
         return true;
       }
       in.CopyLineBytes(line, 0, record.kept, out);
-      out.WriteLine(kNothing);
+      out.WriteLine({});
       return true;
     }
     WriteLeft(in, line, record.kept, out);
