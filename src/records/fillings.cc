@@ -47,10 +47,9 @@ std::optional<std::string> FillingFromEntry(std::string_view typed) {
     return std::string(typed);
   }
   // The reading of each number stops at the comma or the bracket after it.
-  const std::int64_t count =
-      RoundHalfEven(static_cast<double>(static_cast<float>(ReadNumber(typed.substr(1)))));
+  const std::int64_t count = RoundHalfEven(static_cast<double>(SingleNumber(typed.substr(1))));
   const std::int64_t code =
-      RoundHalfEven(static_cast<double>(static_cast<float>(ReadNumber(typed.substr(comma + 1)))));
+      RoundHalfEven(static_cast<double>(SingleNumber(typed.substr(comma + 1))));
   if (count < 0 || count > kLongestText || code < 0 || code > 255) return std::nullopt;
   return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }

@@ -48,6 +48,8 @@ TEST(FillingFromEntry, RepeatRequestsAndTextKeptAsTyped) {
       {"(1,256)", std::nullopt},
       {"(1,-1)", std::nullopt},
       {"(1E9,65)", std::nullopt},
+      {"(1E300,65)", std::nullopt},
+      {"(-1E300,65)", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FillingFromEntry(c.typed), c.filling) << '"' << c.typed << '"';

@@ -4,7 +4,6 @@
 #include "records/vertical_cut.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -274,10 +273,6 @@ Step AskSections(Program& p, SectionTable& table, std::string& source_name,
 }
 
 }  // namespace
-
-float SingleNumber(std::string_view text) {
-  return static_cast<float>(std::clamp(ReadNumber(text), -double{FLT_MAX}, double{FLT_MAX}));
-}
 
 void PrintTitle(Program& p) {
   const std::string_view title = p.MenuChoice == kPadMenuEntry ? kPadTitle : kVerticalTitle;

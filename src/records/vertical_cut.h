@@ -46,9 +46,6 @@ struct SectionTable {
   const Section& last() const { return sections[static_cast<std::size_t>(count - 1)]; }
 };
 
-// The number a typed text reads as (leading-number rule), held at single precision.
-float SingleNumber(std::string_view text);
-
 // Where a screen of the run leads: on to the next step, back to the run's first screen (with
 // the same PadRecords), or to the main menu.
 enum class Step { kGoOn, kRestart, kMainMenu };
