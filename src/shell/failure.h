@@ -120,6 +120,7 @@ enum class Statement : int {
   kAppendRead = 693,   // reading a line of either file, or the first file's last byte
   kAppendWrite = 694,  // writing to the new file or after the first file's end
   kAppendClose = 695,
+  kAppendCreate = 696,  // creating the joined file
 };
 
 // Error numbers the program's rules test, and a few others it raises itself.

@@ -61,7 +61,7 @@ void JoinIntoNewFile(Program& p, const std::string& first, const std::string& se
     }
   }
   // Created new: a name the probe could not read (but that is there) is never written to.
-  TextWriter out(p.fs, joined, TextWriter::Mode::kCreateNew, Statement::kAppendOpenSecond,
+  TextWriter out(p.fs, joined, TextWriter::Mode::kCreateNew, Statement::kAppendCreate,
                  Statement::kAppendWrite, Statement::kAppendClose);
   for (const std::string* name : {&first, &second}) {
     TextReader in = OpenLines(p, *name);
