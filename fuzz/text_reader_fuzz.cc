@@ -1,11 +1,11 @@
 // Fuzz target for the text reader and the line counter.
 //
-// The first two input bytes choose the reader's buffer (1 to 9 bytes, or the default), the
-// counter's buffer, the largest read the file system hands out and the overlap of the chunks
-// a long line is read again in; the rest is the file. The lines TextReader gives, their heads
-// and lengths and the whole lines read again from the file, must equal those of the plain
-// reference reader below, and CountTextLines must give their number, whatever the buffer and
-// read sizes.
+// The first two input bytes choose the line ends (the PC's or Unix's), the reader's buffer (1
+// to 9 bytes, or the default), the counter's buffer, the largest read the file system hands
+// out and the overlap of the chunks a long line is read again in; the rest is the file. The
+// lines TextReader gives, their heads and lengths and the whole lines read again from the
+// file, must equal those of the plain reference reader below by the same rules, and
+// CountTextLines must give their number, whatever the buffer and read sizes.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,8 +23,8 @@
 
 namespace {
 
-// The line rules read as plainly as possible, on the whole file at once.
-std::vector<std::string> ReferenceLines(const std::string& file) {
+// The line rules of either kind read as plainly as possible, on the whole file at once.
+std::vector<std::string> ReferenceLines(const std::string& file, feldor::LineEnds ends) {
   // Character 26 ends the file.
   const std::string bytes = file.substr(0, file.find('\x1a'));
   if (bytes.empty()) return {};
@@ -40,13 +40,14 @@ std::vector<std::string> ReferenceLines(const std::string& file) {
   bool at_line_start = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    // A line's last byte can be a LF only if that LF is data; a CR right after one is data.
+    // By the PC's rules a line's last byte can be a LF only if that LF is data, and a CR right
+    // after one is data too; by the Unix rules a lone LF ends a line.
     const bool after_data_lf = !line.empty() && line.back() == '\n';
-    if (c == '\r' && !after_data_lf) {
+    if ((c == '\r' && !after_data_lf) || (c == '\n' && ends == feldor::LineEnds::kUnix)) {
       lines.push_back(line);
       line.clear();
       at_line_start = true;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
       line += c;
       at_line_start = false;
@@ -108,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       data[0] % 10 == 9 ? feldor::TextReader::kDefaultBuffer : 1 + data[0] % 10;
   const std::size_t count_buffer = data[0] / 10 % 2 == 0 ? 1 + data[1] % 7 : 60 + data[1] % 140;
   const std::size_t read_limit = data[0] >= 200 ? 1 + data[1] % 5 : SIZE_MAX;
+  const auto ends = data[0] / 20 % 2 == 0 ? feldor::LineEnds::kPc : feldor::LineEnds::kUnix;
+  feldor::SetLineEnds(ends);
   const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::vector<std::string> expected = ReferenceLines(file);
+  const std::vector<std::string> expected = ReferenceLines(file, ends);
 
   const std::size_t overlap = data[1] % 4;
 
@@ -139,6 +142,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (got != expected) std::abort();
+
+  // Plain lines taken in blocks, with room that changes from take to take, and the rest read
+  // one by one, give the bytes of copying every line.
+  {
+    std::string copied;
+    for (const std::string& line : expected) copied += line + std::string(feldor::LineEnd());
+    feldor::TextReader reader(fs, "file", feldor::Statement::kCutOpenSource,
+                              feldor::Statement::kCutReadLine, reader_buffer);
+    std::string taken;
+    std::size_t lines = 0;
+    for (std::size_t step = 0; !reader.AtEnd() && lines <= expected.size(); ++step) {
+      const std::int64_t room = step % 3 == 0 ? INT64_MAX : static_cast<std::int64_t>(step % 97);
+      const feldor::TextReader::PlainRun run = reader.TakePlainLines(room, room);
+      if (run.lines > room || static_cast<std::int64_t>(run.bytes.size()) > room) std::abort();
+      if (run.lines > 0) {
+        taken += run.bytes;
+        lines += static_cast<std::size_t>(run.lines);
+        continue;
+      }
+      const feldor::TextLine line = reader.NextLine();
+      reader.VisitLine(line, 0, [&taken](std::string_view chunk) {
+        taken += chunk;
+        return false;
+      });
+      taken += feldor::LineEnd();
+      ++lines;
+    }
+    if (lines != expected.size() || taken != copied) std::abort();
+  }
 
   for (std::size_t buffer : {count_buffer, std::size_t{1} << 16}) {
     const int fd = fs.Open("file", O_RDONLY);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "console/terminal_console.h"
 #include "files/file_system.h"
 #include "files/progress_file_system.h"
+#include "files/text_file.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
 
@@ -56,6 +58,7 @@ struct Options {
   std::optional<std::string> clock;
   std::optional<std::string> snaps;
   bool pause_snaps = false;
+  bool unix_ends = false;
   std::vector<std::string> words;
 };
 
@@ -97,6 +100,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.snaps)) return 2;
     } else if (arg == "--pause-snaps") {
       o.pause_snaps = true;
+    } else if (arg == "--unix") {
+      o.unix_ends = true;
     } else {
       std::fprintf(stderr, "feldor: unknown option %s (see feldor --help)\n", arg.c_str());
       return 2;
@@ -214,12 +219,30 @@ int RunOnTerminal(const Options& o) {
   return 0;
 }
 
+// The line ends FELDOR_LINE_ENDS asks for (unset or empty: the PC's); false, with a message,
+// for a value that names neither.
+bool LineEndsFromEnvironment(feldor::LineEnds& ends) {
+  const char* value = std::getenv("FELDOR_LINE_ENDS");
+  if (value == nullptr || *value == '\0' || std::strcmp(value, "pc") == 0) {
+    ends = feldor::LineEnds::kPc;
+  } else if (std::strcmp(value, "unix") == 0) {
+    ends = feldor::LineEnds::kUnix;
+  } else {
+    std::fprintf(stderr, "feldor: FELDOR_LINE_ENDS must be pc or unix, not '%s'\n", value);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   int status = ParseOptions(argc, argv, o);
   if (status >= 0) return status;
+  feldor::LineEnds line_ends;
+  if (!LineEndsFromEnvironment(line_ends)) return 2;
+  feldor::SetLineEnds(o.unix_ends ? feldor::LineEnds::kUnix : line_ends);
   if (o.keys) return RunScripted(o);
   if (o.clock || o.snaps || o.pause_snaps) {
     std::fputs("feldor: --clock, --snaps and --pause-snaps need --keys\n", stderr);

@@ -107,7 +107,7 @@ TEST_F(CommandLine, WithoutKeysOrTerminalSaysWhatToDo) {
 TEST_F(CommandLine, HelpAndVersion) {
   FeldorResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0) << help.Describe();
-  for (const char* option : {"--keys", "--clock", "--snaps", "--pause-snaps"}) {
+  for (const char* option : {"--keys", "--clock", "--snaps", "--pause-snaps", "--unix"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from:\n"
                                                         << help.out;
   }
@@ -171,6 +171,49 @@ TEST_F(CommandLine, PauseSnapsAddASnapshotAsEachPauseBegins) {
   EXPECT_EQ(paused.snaps.back().rows, plain.snaps.back().rows);
   EXPECT_EQ(paused.snaps.back().tones, "-") << "tones are listed once, in the first snapshot after";
   EXPECT_EQ(plain.snaps.back().tones, paused.snaps[0].tones);
+}
+
+// FELDOR_LINE_ENDS chooses the line ends as --unix does (which wins); a value naming neither is
+// refused before anything runs. L's line count shows which rules read A, LF, LF, B, LF.
+TEST_F(CommandLine, LineEndsComeFromTheEnvironmentOrUnix) {
+  Write("ABC.TXT", "A\n\nB\n");
+  struct Case {
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    const char* count_row;  // empty: refused
+  } cases[] = {
+      {{}, {}, "ABC.TXT has 1 lines."},
+      {{"FELDOR_LINE_ENDS="}, {}, "ABC.TXT has 1 lines."},
+      {{"FELDOR_LINE_ENDS=pc"}, {}, "ABC.TXT has 1 lines."},
+      {{"FELDOR_LINE_ENDS=unix"}, {}, "ABC.TXT has 3 lines."},
+      {{"FELDOR_LINE_ENDS=pc"}, {"--unix"}, "ABC.TXT has 3 lines."},
+      {{"FELDOR_LINE_ENDS=dos"}, {}, ""},
+      {{"FELDOR_LINE_ENDS=UNIX"}, {"--unix"}, ""},
+  };
+  for (const Case& c : cases) {
+    FeldorRun run;
+    run.args = {"--keys", "-", "--clock", "2024-05-06 09:05:09"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.env = c.env;
+    run.dir = dir.path();
+    run.stdin_text = "lABC.TXT\n\n";
+    const FeldorResult r = RunFeldor(run);
+    const std::string shown = c.env.empty() ? "(no FELDOR_LINE_ENDS)" : c.env[0];
+    if (*c.count_row == '\0') {
+      EXPECT_EQ(r.status, 2) << shown << ": " << r.Describe();
+      EXPECT_EQ(r.err, "feldor: FELDOR_LINE_ENDS must be pc or unix, not '" +
+                           c.env[0].substr(c.env[0].find('=') + 1) + "'\n");
+      ExpectNothingRan(r, {"ABC.TXT"});
+      continue;
+    }
+    ASSERT_EQ(r.status, 3) << shown << ": " << r.Describe();
+    std::vector<Snapshot> snaps;
+    std::string error;
+    ASSERT_TRUE(ParseSnapshots(r.out, snaps, error)) << error;
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_NE(snaps.back().Row(11).find(c.count_row), std::string::npos)
+        << shown << ":\n" << snaps.back().Picture();
+  }
 }
 
 }  // namespace

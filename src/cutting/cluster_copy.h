@@ -7,8 +7,9 @@
 // output-name screen and CopyClusters then make the files.
 //
 // The clusters are a layout, not a unit of transfer: CopyClusters moves each file's bytes in
-// one stream (in the kernel where it can, else in large blocks), keeps the holes of a sparse
-// source, and creates every file new (never opening one that exists). Any failure throws a
+// one stream through the program's text writer (TextWriter::CopyFrom: in the kernel where it
+// can, else in large blocks), keeps the holes of a sparse source, and creates every file new
+// (never opening one that exists). Any failure throws a
 // Failure with a binary-copy statement; the files made before it stay as they are.
 #pragma once
 

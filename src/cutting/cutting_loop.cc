@@ -71,7 +71,8 @@ class ByteTally {
  public:
   static constexpr bool kTakesPlainLines = true;
   explicit ByteTally(const PieceRule& rule)
-      : target_(rule.target), limit_(rule.piece_limit), largest_(LargestOpenTally(target_)) {}
+      : target_(rule.target), limit_(rule.piece_limit), largest_(LargestOpenTally(target_)),
+        line_end_(static_cast<std::int64_t>(LineEnd().size())) {}
   // Pieces of a few bytes get a buffer of about their size: a cut into a hundred thousand
   // pieces would otherwise set up a large buffer for each. Longer lines still go out whole.
   std::size_t WriterBuffer() const {
@@ -82,7 +83,7 @@ class ByteTally {
   void StartPiece() { tally_ = 0; }
   // The held-back line goes first into the new piece.
   bool KeepsPending() const { return true; }
-  void Count(const TextLine& line) { tally_ += line.length + 2; }
+  void Count(const TextLine& line) { tally_ += line.length + line_end_; }
   bool Opens(const TextLine& line, std::int64_t piece, TextReader&) {
     Count(line);
     return static_cast<double>(tally_) > target_ && static_cast<double>(piece) < limit_;
@@ -92,7 +93,7 @@ class ByteTally {
     if (!(static_cast<double>(piece) < limit_)) return {kNoLimit, kNoLimit};
     return {kNoLimit, largest_ - tally_};
   }
-  // Plain lines count their bytes in the file: each is its length plus CR LF there.
+  // Plain lines count their bytes in the file: each is its length plus its line end there.
   void Add(const TextReader::PlainRun& run) {
     tally_ += static_cast<std::int64_t>(run.bytes.size());
   }
@@ -101,6 +102,7 @@ class ByteTally {
   double target_;
   double limit_;
   std::int64_t largest_;
+  std::int64_t line_end_;  // the bytes of the line end each line is written with
   std::int64_t tally_ = 0;
 };
 

@@ -8,27 +8,40 @@
 // a CR and its LF and after the last line end; only a file that holds nothing but NULs before
 // its end has a line, an empty one, since the test before the first line sees bytes.
 //
-// Memory stays bounded whatever the lines: a file of LF line ends is one line of many
-// gigabytes by these rules. Reading streams through one buffer and hands out TextLine handles,
+// The Unix line ends (SetLineEnds(LineEnds::kUnix), chosen at start by --unix or
+// FELDOR_LINE_ENDS=unix) change two things only: a LF not after a CR ends a line too (so LF CR
+// is two line ends, and NULs after such a LF count as absent like those after a CR LF), and
+// every line is written followed by LF instead of CR LF. CountTextLines, TakePlainLines (lines
+// ended by a lone LF are the plain ones then) and CopyLine follow the same setting; a reader or
+// a writer keeps the setting that held when it was made. The default is the PC's rules above.
+//
+// Memory stays bounded whatever the lines: by the PC's rules a file of LF line ends is one
+// line of many gigabytes. Reading streams through one buffer and hands out TextLine handles,
 // allocating nothing in the steady state. A line that fits in the buffer comes back whole; a
 // longer one comes back as its first bytes, its full length and where its bytes lie in the
 // file, and the reader reads it again from there when asked to write it (CopyLine) or to show
 // all of it (VisitLine) or a part of it (LineBytes, CopyLineBytes, LineRightEnd), so that a
-// column or the right end of a line of any length needs no code of its own. A part far into a
-// long line is found from the nearer end of the line, and at once when it holds no NULs. Input files do not change while the program reads them, so such a
-// place stays good for as long as the reader is open. A caller that copies lines unchanged can
-// instead take a run of plain lines (TakePlainLines) as one block of the file's own bytes.
+// column or the right end of a line of any length needs no code of its own; a part far into a
+// long line is found from the nearer end of the line, at once when the line holds no NULs.
+// Input files do not change while the program reads them, so such a place stays good for as
+// long as the reader is open. A caller that copies lines unchanged can instead take a run of
+// plain lines (TakePlainLines) as one block of the file's own bytes.
 //
 // Only regular files are sources: a FIFO, a device or a directory is refused when it is opened,
 // so that nothing waits for a writer or reads an endless device.
 //
-// TextWriter writes lines followed by CR LF through a large buffer; a block at least as large
-// as the buffer goes straight out after what the buffer holds. Every write and the close
-// are checked; a failure throws Failure with the writer's statement number and the error
-// number of the operating system's error. Nothing written before a failure is lost.
+// TextWriter writes lines followed by CR LF (LF in the Unix mode) through a large buffer; a
+// block at least as large as the buffer goes straight out after what the buffer holds. It is
+// also the program's one way of copying a file's bytes unchanged (CopyFrom, the binary cut's
+// files), in the kernel where it can. Every write and the close are checked; a failure throws
+// Failure with the writer's statement number and the error number of the operating system's
+// error. Nothing written before a failure is lost.
+//
+// Anyone may read and write text through these; SetLineEnds belongs to the program's start.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +49,15 @@
 #include "shell/failure.h"
 
 namespace feldor {
+
+// The line ends of the whole program: the PC's (the default) or Unix's (see above).
+enum class LineEnds { kPc, kUnix };
+// Sets them for every reader, counter and writer made afterwards: once, at the start.
+void SetLineEnds(LineEnds line_ends);
+LineEnds CurrentLineEnds();
+// The line end written after each line: "\r\n", or "\n" in the Unix mode. For code that
+// writes a line end itself; TextWriter::WriteLine adds it on its own.
+std::string_view LineEnd();
 
 // Opens a typed name for reading. A name that ends in the "." the program appends to names
 // without one opens the name as typed when only that exists. Returns a descriptor or -errno.
@@ -87,22 +109,23 @@ class TextReader {
   TextLine NextLine();
 
   // Lines taken in one block: `lines` whole lines, `bytes` their bytes in the file, each line
-  // with its CR LF. Valid until the next call of the reader.
+  // with its line end. Valid until the next call of the reader.
   struct PlainRun {
     std::string_view bytes;
     std::int64_t lines = 0;
   };
   // Made after AtEnd() returned false, in place of NextLine: takes the lines that follow as long
-  // as they are plain (held whole in the buffer and ended by CR LF, with no NUL, 26, LF or
-  // other CR in them, so that their bytes in the file are exactly what CopyLine writes) and as
-  // long as no more than `max_lines` lines and `max_bytes` bytes (each line counting its
-  // length plus 2) are taken. Stops before the first line that is not plain or would not fit,
+  // as they are plain (held whole in the buffer and ended by the line end the writer writes,
+  // CR LF or in the Unix mode a lone LF, with no NUL, 26 or other CR or LF in them, so that
+  // their bytes in the file are exactly what CopyLine writes) and as long as no more than
+  // `max_lines` lines and `max_bytes` bytes (each line counting its length plus that of its
+  // line end) are taken. Stops before the first line that is not plain or would not fit,
   // and may take nothing at all; what it does not take is left for NextLine. Taking lines so
   // is the same as reading them with NextLine and copying them with CopyLine, only faster.
   PlainRun TakePlainLines(std::int64_t max_lines, std::int64_t max_bytes);
 
-  // Writes the whole line followed by CR LF. A line that is not Whole() is read again from
-  // this reader's file, so it may have been kept since any number of later reads.
+  // Writes the whole line followed by the writer's line end. A line that is not Whole() is read
+  // again from this reader's file, so it may have been kept since any number of later reads.
   void CopyLine(const TextLine& line, TextWriter& out);
 
   // Hands the whole line's bytes, NULs dropped, in order to `visit(std::string_view)`, until
@@ -151,14 +174,15 @@ class TextReader {
   bool AtEndOfHeld();
 
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   // The first byte of the next line is held and is neither a 26 nor part of a line end: the
   // end test before that line is false. Known after most lines, it spares the test a call.
   bool next_line_held_ = false;
 };
 
 // Counts the lines that TextReader would read from an open file, from its current position to
-// its end, fast (the " Counting " pass); the count always equals that of repeated NextLine.
+// its end, fast (the " Counting " pass), by the current line ends; the count always equals
+// that of repeated NextLine.
 // Read failures throw Failure(read_statement).
 std::int64_t CountTextLines(FileSystem& fs, int fd, Statement read_statement,
                             std::size_t buffer_size = TextReader::kDefaultBuffer);
@@ -182,10 +206,16 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // The line's bytes followed by CR LF.
+  // The line's bytes followed by CR LF, or LF in the Unix mode.
   void WriteLine(std::string_view line);
   // The bytes only.
   void Write(std::string_view bytes);
+  // Copies the bytes [from, from + count) of the open file `source` unchanged after what has
+  // been written: inside the kernel where the file systems allow it, else through a block in
+  // memory, and a hole of a sparse source stays a hole. Read failures, and a source that ends
+  // before from + count ("input past end"), throw Failure(read_statement); writes fail as
+  // Write's do. The source's file position does not move.
+  void CopyFrom(int source, std::int64_t from, std::int64_t count, Statement read_statement);
   // Bytes written so far, buffered ones included.
   std::int64_t BytesWritten() const;
   // Flushes and closes; throws on failure.
@@ -193,7 +223,7 @@ class TextWriter {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 inline void TextReader::CopyLine(const TextLine& line, TextWriter& out) {
@@ -205,7 +235,7 @@ inline void TextReader::CopyLine(const TextLine& line, TextWriter& out) {
     out.Write(chunk);
     return false;
   });
-  out.Write("\r\n");
+  out.WriteLine({});  // the writer's own line end
 }
 
 }  // namespace feldor

@@ -100,6 +100,49 @@ struct LineCase {
   Lines lines;
 };
 
+// Sets the program's line ends for as long as it lives, then the PC's again.
+class LineEndsFor {
+ public:
+  explicit LineEndsFor(LineEnds ends) { SetLineEnds(ends); }
+  ~LineEndsFor() { SetLineEnds(LineEnds::kPc); }
+  LineEndsFor(const LineEndsFor&) = delete;
+  LineEndsFor& operator=(const LineEndsFor&) = delete;
+};
+
+// The line rules of either kind read as plainly as possible, on the whole file at once.
+Lines ReferenceLines(const std::string& file, LineEnds ends) {
+  // Character 26 ends the file.
+  const std::string bytes = file.substr(0, file.find('\x1a'));
+  if (bytes.empty()) return {};
+  // NULs count as absent; a file that held nothing else still has one (empty) line, because
+  // the end test before the first line sees bytes.
+  std::string text;
+  for (char c : bytes) {
+    if (c != '\0') text += c;
+  }
+  if (text.empty()) return {""};
+  Lines lines;
+  std::string line;
+  bool at_line_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // By the PC's rules a line's last byte can be a LF only if that LF is data, and a CR right
+    // after one is data too.
+    const bool after_data_lf = !line.empty() && line.back() == '\n';
+    if ((c == '\r' && !after_data_lf) || (c == '\n' && ends == LineEnds::kUnix)) {
+      lines.push_back(line);
+      line.clear();
+      at_line_start = true;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      at_line_start = false;
+    }
+  }
+  if (!at_line_start) lines.push_back(line);
+  return lines;
+}
+
 using namespace std::string_literals;
 
 const std::vector<LineCase>& LineCases() {
@@ -314,59 +357,66 @@ TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
   }
 }
 
-// Random files of CR LF lines with odd bytes among them, read by taking plain lines with random
-// room wherever the reader allows and reading the rest line by line, must give exactly the
-// lines and bytes of reading all of them line by line.
+// Random files of lines with odd bytes among them, read by taking plain lines with random room
+// wherever the reader allows and reading the rest line by line, must give exactly the lines and
+// bytes of reading all of them line by line, by the PC's rules (CR LF lines) and by the Unix
+// rules (LF lines), and those lines must be the reference's.
 TEST_F(TextFileTest, TakingPlainLinesIsTheSameAsReadingThemOneByOne) {
   constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
   const std::string odd_bytes = "\0\0\n\r\x1a"s;
   std::mt19937 random(1125);
-  std::int64_t taken_in_all = 0;
-  for (int round = 0; round < 300; ++round) {
-    std::string bytes;
-    const std::size_t length = random() % 2000;
-    while (bytes.size() < length) {
-      if (random() % 12 != 0) {
-        bytes += std::string(random() % 70, static_cast<char>('a' + random() % 26)) + "\r\n";
-      } else if (random() % 20 != 0) {
-        bytes += odd_bytes[random() % 4];
-      } else {
-        bytes += odd_bytes[random() % odd_bytes.size()];  // now and then a 26
-      }
-    }
-    const std::string path = Make("random.txt", bytes);
-    for (std::size_t buffer : {5, 64, 65, 300, 4096}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", buffer " + std::to_string(buffer));
-      std::string expected;
-      const Lines lines = ReadAll(RealFileSystem(), path, buffer);
-      for (const std::string& line : lines) expected += line + "\r\n";
-
-      TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
-                        Statement::kCutReadLine, buffer);
-      std::string got;
-      std::int64_t got_lines = 0;
-      while (!reader.AtEnd() && got_lines <= static_cast<std::int64_t>(lines.size())) {
-        if (random() % 4 != 0) {
-          const std::int64_t max_lines = random() % 2 ? kAll : random() % 6;
-          const std::int64_t max_bytes = random() % 2 ? kAll : random() % 400;
-          const TextReader::PlainRun run = reader.TakePlainLines(max_lines, max_bytes);
-          ASSERT_LE(run.lines, max_lines);
-          ASSERT_LE(static_cast<std::int64_t>(run.bytes.size()), max_bytes);
-          if (run.lines > 0) {
-            got += run.bytes;
-            got_lines += run.lines;
-            taken_in_all += run.lines;
-            continue;
-          }
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const LineEndsFor mode(ends);
+    const std::string line_end(LineEnd());
+    std::int64_t taken_in_all = 0;
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes;
+      const std::size_t length = random() % 2000;
+      while (bytes.size() < length) {
+        if (random() % 12 != 0) {
+          bytes += std::string(random() % 70, static_cast<char>('a' + random() % 26)) + line_end;
+        } else if (random() % 20 != 0) {
+          bytes += odd_bytes[random() % 4];
+        } else {
+          bytes += odd_bytes[random() % odd_bytes.size()];  // now and then a 26
         }
-        got += Whole(reader, reader.NextLine(), buffer) + "\r\n";
-        ++got_lines;
       }
-      ASSERT_EQ(got_lines, static_cast<std::int64_t>(lines.size()));
-      ASSERT_TRUE(got == expected) << "the bytes differ";
+      const std::string path = Make("random.txt", bytes);
+      for (std::size_t buffer : {5, 64, 65, 300, 4096}) {
+        SCOPED_TRACE(std::string(ends == LineEnds::kUnix ? "Unix" : "PC") + ", round " +
+                     std::to_string(round) + ", buffer " + std::to_string(buffer));
+        std::string expected;
+        const Lines lines = ReadAll(RealFileSystem(), path, buffer);
+        ASSERT_EQ(lines, ReferenceLines(bytes, ends));
+        for (const std::string& line : lines) expected += line + line_end;
+
+        TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
+                          Statement::kCutReadLine, buffer);
+        std::string got;
+        std::int64_t got_lines = 0;
+        while (!reader.AtEnd() && got_lines <= static_cast<std::int64_t>(lines.size())) {
+          if (random() % 4 != 0) {
+            const std::int64_t max_lines = random() % 2 ? kAll : random() % 6;
+            const std::int64_t max_bytes = random() % 2 ? kAll : random() % 400;
+            const TextReader::PlainRun run = reader.TakePlainLines(max_lines, max_bytes);
+            ASSERT_LE(run.lines, max_lines);
+            ASSERT_LE(static_cast<std::int64_t>(run.bytes.size()), max_bytes);
+            if (run.lines > 0) {
+              got += run.bytes;
+              got_lines += run.lines;
+              taken_in_all += run.lines;
+              continue;
+            }
+          }
+          got += Whole(reader, reader.NextLine(), buffer) + line_end;
+          ++got_lines;
+        }
+        ASSERT_EQ(got_lines, static_cast<std::int64_t>(lines.size()));
+        ASSERT_TRUE(got == expected) << "the bytes differ";
+      }
     }
+    EXPECT_GT(taken_in_all, 10000) << "too few lines were taken in blocks to tell";
   }
-  EXPECT_GT(taken_in_all, 10000) << "too few lines were taken in blocks to tell";
 }
 
 TEST_F(TextFileTest, CountStartsAtTheCurrentPositionAndAcceptsShortReads) {
@@ -804,6 +854,120 @@ TEST_F(TextFileTest, WriterEndsLinesWithCrLfAndAppendsOrCreates) {
   }
 }
 
+// Copies of a file's bytes between lines: in the kernel and through memory, at the same place
+// in a page as the source and not, after what a file held (append) or in a new one, and from a
+// sparse source whose holes must stay holes, wherever the copy starts and ends.
+TEST_F(TextFileTest, WriterCopiesBytesOfAFileInOrderAndKeepsItsHoles) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  std::string dense(static_cast<std::size_t>(kMiB + 333), '\0');
+  std::mt19937 random(3);
+  for (char& c : dense) c = static_cast<char>(random());
+  Make("dense.bin", dense);
+  // 4 MiB of hole, DATA, 4 MiB of hole.
+  const std::int64_t hole = 4 * kMiB;
+  std::string sparse(static_cast<std::size_t>(2 * hole + 4), '\0');
+  sparse.replace(static_cast<std::size_t>(hole), 4, "DATA");
+  {
+    const int fd = ::open(Path("sparse.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "DATA", 4, hole), 4);
+    ASSERT_EQ(::ftruncate(fd, 2 * hole + 4), 0);
+    ::close(fd);
+  }
+  struct Case {
+    const char* name;
+    const char* source;
+    TextWriter::Mode mode;
+    std::string before;  // written first: not a whole page, so the copy is out of step
+    std::int64_t from;
+    std::int64_t count;
+  } cases[] = {
+      {"all of it, in step", "dense.bin", TextWriter::Mode::kCreateNew, "", 0, kMiB + 333},
+      {"out of step", "dense.bin", TextWriter::Mode::kCreateNew, "a line", 5, kMiB},
+      {"after what the file held", "dense.bin", TextWriter::Mode::kAppend, "", 4096, 70000},
+      {"nothing", "dense.bin", TextWriter::Mode::kCreate, "x", 10, 0},
+      {"holes around data", "sparse.bin", TextWriter::Mode::kCreateNew, "", 0, 2 * hole + 4},
+      {"hole, data, hole", "sparse.bin", TextWriter::Mode::kCreate, "", hole / 2, hole},
+      {"ends in a hole", "sparse.bin", TextWriter::Mode::kCreateNew, "", hole + 2, hole},
+      {"only a hole", "sparse.bin", TextWriter::Mode::kCreateNew, "", 0, hole},
+      {"holes after what the file held", "sparse.bin", TextWriter::Mode::kAppend, "head", 1,
+       2 * hole},
+  };
+  for (const Case& c : cases) {
+    const std::string& source = std::string(c.source) == "dense.bin" ? dense : sparse;
+    // The real layer copies in the kernel; this one only reads and writes, a little at a time.
+    FailingFileSystem plain;
+    plain.LimitReads(777);
+    for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&plain)}) {
+      SCOPED_TRACE(std::string(c.name) + (fs == &plain ? ", through memory" : ", in the kernel"));
+      std::filesystem::remove(Path("out.bin"));
+      std::string expected;
+      if (c.mode == TextWriter::Mode::kAppend) {
+        Make("out.bin", "held\r\n");
+        expected = "held\r\n";
+      }
+      const int in = ::open(Path(c.source).c_str(), O_RDONLY);
+      ASSERT_GE(in, 0);
+      TextWriter writer(*fs, Path("out.bin"), c.mode, Statement::kBinaryCreateOutput,
+                        Statement::kBinaryWriteOutput, Statement::kBinaryCloseOutput, 64);
+      writer.Write(c.before);
+      writer.CopyFrom(in, c.from, c.count, Statement::kBinaryCopyRead);
+      writer.WriteLine("after");
+      EXPECT_EQ(writer.BytesWritten(),
+                static_cast<std::int64_t>(c.before.size()) + c.count + 7);
+      writer.Close();
+      ::close(in);
+      expected += c.before + source.substr(static_cast<std::size_t>(c.from),
+                                           static_cast<std::size_t>(c.count)) + "after\r\n";
+      EXPECT_TRUE(Contents("out.bin") == expected) << "the copy differs";
+      struct stat st;
+      ASSERT_EQ(::stat(Path("out.bin").c_str(), &st), 0);
+      if (source.size() > dense.size() && fs == &RealFileSystem()) {
+        EXPECT_LT(st.st_blocks * 512, kMiB) << "the holes were written out";
+      }
+    }
+  }
+}
+
+// A copy from a source that fails or ends too soon fails with the read statement, keeping
+// what was copied; the writer is closed without losing anything written before.
+TEST_F(TextFileTest, WriterCopyFailuresCarryTheirStatements) {
+  const std::string source(100000, 's');
+  Make("in.bin", source);
+  const int in = ::open(Path("in.bin").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0);
+  struct Case {
+    const char* name;
+    int failing_read;  // 0: none
+    std::int64_t count;
+    int error;
+  } cases[] = {
+      {"a read fails", 2, 100000, ErrorNumberFromErrno(EIO)},
+      {"the source ends too soon", 0, 100001, errors::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    FailingFileSystem fs;
+    fs.LimitReads(777);
+    if (c.failing_read > 0) fs.FailNthRead(c.failing_read, EIO);
+    TextWriter writer(fs, Path("out.bin"), TextWriter::Mode::kCreate,
+                      Statement::kBinaryCreateOutput, Statement::kBinaryWriteOutput,
+                      Statement::kBinaryCloseOutput);
+    writer.Write("before");
+    try {
+      writer.CopyFrom(in, 0, c.count, Statement::kBinaryCopyRead);
+      ADD_FAILURE() << c.name << ": the copy did not fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.StatementNumber, Statement::kBinaryCopyRead) << c.name;
+      EXPECT_EQ(f.error, c.error) << c.name;
+    }
+    writer.Close();
+    const std::string got = Contents("out.bin");
+    EXPECT_EQ(got.substr(0, 6), "before") << c.name;
+    EXPECT_EQ(got.substr(6), source.substr(0, got.size() - 6)) << c.name;
+  }
+  ::close(in);
+}
+
 TEST_F(TextFileTest, WriterKeepsLongAndShortWritesInOrder) {
   FailingFileSystem fs;
   std::string expected;
@@ -918,6 +1082,221 @@ TEST_F(TextFileTest, WriterOpenFailureCarriesItsStatement) {
     EXPECT_EQ(f.error, errors::kPermissionDenied);
   }
   EXPECT_FALSE(std::filesystem::exists(Path("locked.txt")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unix line ends
+
+const std::vector<LineCase>& UnixLineCases() {
+  static const std::vector<LineCase> cases = {
+      {"empty file", ""s, {}},
+      {"lone LFs end lines", "A\nB\nC"s, {"A", "B", "C"}},
+      {"CR LF is still one line end", "A\r\nB\r\n"s, {"A", "B"}},
+      {"a lone CR still ends a line", "A\rB\r"s, {"A", "B"}},
+      {"LF CR is two line ends", "A\n\rB"s, {"A", "", "B"}},
+      {"LF LF: an empty line", "A\n\nB\n"s, {"A", "", "B"}},
+      {"CR LF LF", "A\r\n\n"s, {"A", ""}},
+      {"CR CR LF", "A\r\r\n"s, {"A", ""}},
+      {"LF CR LF", "A\n\r\nB"s, {"A", "", "B"}},
+      {"a leading LF", "\nA"s, {"", "A"}},
+      {"a LF alone", "\n"s, {""}},
+      {"ends right after a LF", "A\n"s, {"A"}},
+      {"NULs after the last LF", "A\n\0\0"s, {"A"}},
+      {"NULs between lines", "A\n\0\0B\n"s, {"A", "B"}},
+      {"NUL between CR and LF", "A\r\0\nB"s, {"A", "B"}},
+      {"NUL before a LF", "A\0\nB"s, {"A", "B"}},
+      {"NUL then LF at the start", "\0\n"s, {""}},
+      {"LF then NUL", "\n\0"s, {""}},
+      {"only NULs: one empty line", "\0\0\0"s, {""}},
+      {"26 after a LF ends the file", "A\n\x1a" "B\n"s, {"A"}},
+      {"26 inside a line", "A\x1a\n"s, {"A"}},
+      {"26 between CR and LF", "X\r\x1a\n"s, {"X"}},
+      {"26 after LF and NULs", "X\n\0\x1a"s, {"X"}},
+      {"other control bytes are data", "\t\x1b\x7f\xff\n"s, {"\t\x1b\x7f\xff"}},
+      {"long NUL runs after line ends", "A\n"s + std::string(200, '\0') + "B\r" +
+                                            std::string(131, '\0') + "\n" + std::string(70, '\0'),
+       {"A", "B"}},
+      {"long NUL runs inside lines", "A"s + std::string(150, '\0') + "B\n" +
+                                         std::string(129, '\0') + "\rC\n",
+       {"AB", "", "C"}},
+      {"mixed lines longer than the small buffers",
+       "first line\nsecond\r\nthird\0 line\rfourth\n\rlast"s,
+       {"first line", "second", "third line", "fourth", "", "last"}},
+  };
+  return cases;
+}
+
+// By the Unix rules at every buffer size (so that every line end meets a buffer edge) and with
+// short reads, the reader gives the table's lines, and the counter their number; the same
+// bytes by the PC's rules give the reference's PC lines, so that the setting is what decides.
+TEST_F(TextFileTest, UnixRulesEndLinesAtLoneLfsToo) {
+  for (const LineCase& c : UnixLineCases()) {
+    const std::string path = Make("in.txt", c.bytes);
+    ASSERT_EQ(ReferenceLines(c.bytes, LineEnds::kUnix), c.lines) << c.name;
+    {
+      const LineEndsFor unix_ends(LineEnds::kUnix);
+      for (std::size_t buffer : kBufferSizes) {
+        EXPECT_EQ(ReadAll(RealFileSystem(), path, buffer), c.lines)
+            << c.name << ", buffer " << buffer;
+        EXPECT_EQ(Count(RealFileSystem(), path, buffer),
+                  static_cast<std::int64_t>(c.lines.size()))
+            << c.name << ", buffer " << buffer;
+      }
+      for (std::size_t limit : {1, 2, 5}) {
+        FailingFileSystem fs;
+        fs.LimitReads(limit);
+        EXPECT_EQ(ReadAll(fs, path, 8), c.lines) << c.name << ", reads of " << limit;
+      }
+    }
+    EXPECT_EQ(ReadAll(RealFileSystem(), path, 3), ReferenceLines(c.bytes, LineEnds::kPc))
+        << c.name << " by the PC's rules";
+  }
+  // And the other way round: the PC table read by the Unix rules is the Unix reference.
+  const LineEndsFor unix_ends(LineEnds::kUnix);
+  for (const LineCase& c : LineCases()) {
+    const std::string path = Make("in.txt", c.bytes);
+    EXPECT_EQ(ReadAll(RealFileSystem(), path, 3), ReferenceLines(c.bytes, LineEnds::kUnix))
+        << c.name;
+  }
+}
+
+// The counter's blocks by the Unix rules: every case at every place around the block edges,
+// after a line in progress and after finished LF lines, and random files heavy in CR, LF, NUL
+// and 26; the count is the reference's number of lines each time.
+TEST_F(TextFileTest, UnixCountAgreesWithTheReferenceAcrossBlockEdges) {
+  const LineEndsFor unix_ends(LineEnds::kUnix);
+  const std::string tail = "0123456789abcdefghijklmnopqrstuvwxyz\n";
+  for (const LineCase& c : UnixLineCases()) {
+    for (std::size_t k = 0; k <= 80; ++k) {
+      std::string finished_lines;
+      while (finished_lines.size() + 1 < k) finished_lines += std::string(9, 'f') + "\n";
+      finished_lines.resize(k == 0 ? 0 : k - 1, 'f');
+      if (k >= 1) finished_lines += "\n";
+      for (const std::string& prefix :
+           {std::string(k, 'y'), finished_lines, std::string(k, '\r')}) {
+        const std::string bytes = prefix + c.bytes + tail + tail + tail + tail;
+        const std::string path = Make("edge.txt", bytes);
+        ASSERT_EQ(Count(RealFileSystem(), path, 1 << 16),
+                  static_cast<std::int64_t>(ReferenceLines(bytes, LineEnds::kUnix).size()))
+            << c.name << " after " << prefix.size() << " bytes of prefix";
+      }
+    }
+  }
+  const std::string alphabets[] = {"\n", "a\n", "a\r\n", "ab\r\n\n\n", "a\n\0"s, "a\n\r\x1a"s};
+  std::mt19937 random(4242);
+  for (const std::string& alphabet : alphabets) {
+    for (int round = 0; round < 40; ++round) {
+      std::string bytes;
+      const std::size_t length = random() % 700;
+      while (bytes.size() < length) {
+        if (round % 2 == 0 && random() % 8 != 0) {
+          bytes += std::string(random() % 90, 'x') + "\n";
+        } else {
+          bytes += alphabet[random() % alphabet.size()];
+        }
+      }
+      const std::string path = Make("random.txt", bytes);
+      const Lines expected = ReferenceLines(bytes, LineEnds::kUnix);
+      for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
+        ASSERT_EQ(Count(RealFileSystem(), path, buffer), static_cast<std::int64_t>(expected.size()))
+            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
+            << buffer;
+      }
+      ASSERT_EQ(ReadAll(RealFileSystem(), path, 7), expected);
+    }
+  }
+}
+
+// By the Unix rules the plain lines are those ended by a lone LF: a CR LF line is not plain,
+// since it is copied with a LF alone; the room counts each line's length plus 1.
+TEST_F(TextFileTest, UnixPlainLinesEndInALoneLf) {
+  const LineEndsFor unix_ends(LineEnds::kUnix);
+  constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+  const std::string three = "ab\ncd\nef\n";
+  const std::string x63(63, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t buffer;
+    std::int64_t max_lines;
+    std::int64_t max_bytes;
+    std::string taken;
+    Lines rest;
+  } cases[] = {
+      {"all plain, room for all", three, 64, kAll, kAll, three, {}},
+      {"bytes up to exactly a line end", three, 64, kAll, 6, "ab\ncd\n", {"ef"}},
+      {"one byte short of a line end", three, 64, kAll, 5, "ab\n", {"cd", "ef"}},
+      {"room for two lines", three, 64, 2, kAll, "ab\ncd\n", {"ef"}},
+      {"empty lines", "\n\n\n"s, 64, 2, kAll, "\n\n", {""}},
+      {"a CR LF line", "ab\ncd\r\nef\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
+      {"a lone CR", "ab\ncd\ref\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
+      {"a NUL inside a line", "ab\nc\0d\nef\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
+      {"a 26 after a line end", "ab\n\x1a" "cd\n"s, 64, kAll, kAll, "ab\n", {}},
+      {"NULs after the last line end", "ab\n\0\0"s, 64, kAll, kAll, "ab\n", {}},
+      {"NULs between two lines", "ab\n\0\0cd\n"s, 64, kAll, kAll, "ab\n", {"cd"}},
+      {"a last line without LF", "ab\ncd"s, 64, kAll, kAll, "ab\n", {"cd"}},
+      {"a line across the buffer's edge", "ab\ncd\n"s, 4, kAll, kAll, "ab\n", {"cd"}},
+      {"a LF at a block's end", x63 + "\nyy\n", 128, kAll, kAll, x63 + "\nyy\n", {}},
+      {"a LF at a block's start", x63 + "y\nz\n", 128, kAll, kAll, x63 + "y\nz\n", {}},
+      {"a CR at a block's end", x63 + "\ryy\n", 128, kAll, kAll, "", {x63, "yy"}},
+      {"lines across blocks", "ab\n" + x63 + x63 + "\ncd\n", 4096, kAll, kAll,
+       "ab\n" + x63 + x63 + "\ncd\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make("in.txt", c.bytes);
+    TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                      c.buffer);
+    ASSERT_FALSE(reader.AtEnd());
+    const TextReader::PlainRun run = reader.TakePlainLines(c.max_lines, c.max_bytes);
+    EXPECT_EQ(run.bytes, c.taken);
+    EXPECT_EQ(run.lines, std::count(c.taken.begin(), c.taken.end(), '\n'));
+    Lines rest;
+    while (!reader.AtEnd() && rest.size() <= c.rest.size()) {
+      rest.push_back(Whole(reader, reader.NextLine(), c.buffer));
+    }
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+// The writer ends every line with the line end of the setting it was made under, lines copied
+// whole or read again from the file alike; the setting is the PC's unless changed.
+TEST_F(TextFileTest, WriterEndsLinesAsTheSettingSays) {
+  EXPECT_EQ(CurrentLineEnds(), LineEnds::kPc);
+  EXPECT_EQ(LineEnd(), "\r\n");
+  const std::string source = Make("in.txt", "short\n" + std::string(40, 'L') + "\r\nend");
+  struct Case {
+    LineEnds ends;
+    std::string_view line_end;
+    std::string expected;
+  } cases[] = {
+      {LineEnds::kPc, "\r\n", "one\r\n\r\nshort\n" + std::string(40, 'L') + "\r\nend\r\n"},
+      {LineEnds::kUnix, "\n", "one\n\nshort\n" + std::string(40, 'L') + "\nend\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t buffer : {1, 2, 4, 1 << 18}) {
+      SCOPED_TRACE(std::string(c.line_end == "\n" ? "Unix" : "PC") + ", buffer " +
+                   std::to_string(buffer));
+      std::unique_ptr<TextWriter> writer;
+      std::unique_ptr<TextReader> reader;
+      {
+        const LineEndsFor mode(c.ends);
+        EXPECT_EQ(LineEnd(), c.line_end);
+        writer = std::make_unique<TextWriter>(RealFileSystem(), Path("out.txt"),
+                                              TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                                              Statement::kCutWritePiece,
+                                              Statement::kCutClosePiece, buffer);
+        reader = std::make_unique<TextReader>(RealFileSystem(), source, Statement::kCutOpenSource,
+                                              Statement::kCutReadLine, 16);
+      }
+      // Both keep the setting they were made under.
+      writer->WriteLine("one");
+      writer->WriteLine("");
+      while (!reader->AtEnd()) reader->CopyLine(reader->NextLine(), *writer);
+      writer->Close();
+      EXPECT_EQ(Contents("out.txt"), c.expected);
+    }
+  }
 }
 
 }  // namespace

@@ -85,9 +85,7 @@ class ScrollingEcho {
 class PrintRun {
  public:
   PrintRun(Program& p, TextReader& in, std::int64_t margin)
-      : p_(p), in_(in), echo_(p), indent_(IndentOf(margin), ' ') {
-    line_end_ = "\r\n";
-  }
+      : p_(p), in_(in), echo_(p), indent_(IndentOf(margin), ' '), line_end_(LineEnd()) {}
 
   // Prints every line; false when the first line refuses the file (back to the prompt).
   bool Run() {
@@ -198,7 +196,7 @@ class PrintRun {
   TextReader& in_;
   ScrollingEcho echo_;
   const std::string indent_;
-  std::string_view line_end_;
+  const std::string_view line_end_;  // the printer gets the line ends the files get
   std::unique_ptr<Printer> printer_;
   TimePoint next_refresh_{};
 };

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/snapshot.h"
@@ -33,6 +34,9 @@ struct FeldorRun {
   std::vector<std::string> args;          // after the program's name
   std::string dir = ".";                  // the working directory; it must exist
   std::optional<std::string> stdin_text;  // standard input; /dev/null when absent
+  // NAME=VALUE entries added to the environment; FELDOR_LINE_ENDS is never inherited, so that
+  // the caller's shell cannot change the line rules of a test.
+  std::vector<std::string> env;
   int timeout_seconds = 30;  // below the one minute CTest gives a test
 };
 
@@ -66,6 +70,13 @@ inline FeldorResult RunFeldor(const FeldorRun& run) {
   std::vector<std::string> args = run.args;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = run.env;
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).rfind("FELDOR_LINE_ENDS=", 0) != 0) envp.push_back(*e);
+  }
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("cannot fork");
@@ -79,7 +90,7 @@ inline FeldorResult RunFeldor(const FeldorRun& run) {
     }
     // Its own process group, so that a kill on time-out also ends anything it started.
     setpgid(0, 0);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 
