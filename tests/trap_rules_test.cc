@@ -233,12 +233,23 @@ TEST_P(TrapRule, ShowsItsNoticeAndGoesOnAtItsPlace) {
             (std::map<std::string, std::string>(c.files.begin(), c.files.end())));
 }
 
+std::string CaseName(const ::testing::TestParamInfo<TrapCase>& test) {
+  const TrapCase& c = test.param;
+  return "Rule" + std::string(c.rule < 10 ? "0" : "") + std::to_string(c.rule) + "_" +
+         support::ParamName(c.name);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRuleThatNamesAStatement, TrapRule,
-                         ::testing::ValuesIn(TrapCases()), [](const auto& test) {
-                           const TrapCase& c = test.param;
-                           return "Rule" + std::string(c.rule < 10 ? "0" : "") +
-                                  std::to_string(c.rule) + "_" + support::ParamName(c.name);
-                         });
+                         ::testing::ValuesIn(TrapCases()), CaseName);
+
+// Known fault: creating the joined (third) file of Append fails as "opening the second file"
+// (rule 35, "ERROR in FILE NAME" and the utilities menu) instead of by the general rules.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_KnownFault, TrapRule,
+    ::testing::Values(TrapCase{"AppendCreateJoinedFile", 38, kAppendFiles,
+                               {Fault::Kind::kOpen, "C", 2}, "\naA\nB\nC\n",
+                               {23, 35, "CHECK DRIVE"}, "3000/2", kMainMenu}),
+    CaseName);
 
 }  // namespace
 }  // namespace feldor
