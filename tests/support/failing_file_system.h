@@ -8,7 +8,8 @@
 // at a time. Names are matched as shell patterns (fnmatch, "*" also matches "/") against the
 // host path the program opens. Counts of the calls let a test see what the code under test
 // did. The kernel copy, Seek and Truncate report "not supported", so that the code under test
-// copies through Read and Write, where the faults apply. Header only; tests include it as "support/failing_file_system.h".
+// copies through Read and Write, where the faults apply. Header only; tests include it as
+// "support/failing_file_system.h".
 #pragma once
 
 #include <fcntl.h>
