@@ -4,6 +4,12 @@
 #
 #   L line statistics, compare length 80, N at the first long line   beside  wc -L
 #   A append BIG.TXT and SECOND.TXT into a new file                  beside  cat A B > C
+#   E extract from BIG.TXT, which holds no listings                  beside  wc -l
+#   E extract from LIST.TXT, BIG.TXT's lines numbered as listings    beside  cat LIST.TXT > OUT
+#   P print BIG.TXT with margin 10 to FELDOR_PRINTER=/dev/null       beside  sed 's/^/ x9/' > /dev/null
+#
+# LIST.TXT numbers each line of BIG.TXT: line n begins with (n mod 6500) * 10 and a space, so
+# that runs of rising numbers up to 64990 follow one another (about 2000 listings).
 #
 # The pairs, their alternating order and the table come from bench/pairs.sh; the outputs go to
 # the same file system as the sources and are deleted (and the disk synced) after every run.
@@ -35,12 +41,15 @@ source "$here/pairs.sh"
 [[ -f SECOND.TXT && $(stat -c %s SECOND.TXT) -eq $(numfmt --from=iec "$second_size") ]] ||
   "$maker" SECOND.TXT "$second_size" 2
 
+[[ -f LIST.TXT && LIST.TXT -nt BIG.TXT ]] ||
+  awk '{ printf "%d %s\n", (NR % 6500) * 10, $0 }' BIG.TXT > LIST.TXT
+
 clean_outputs() {
-  rm -f JOINED.TXT GNU.TXT
+  rm -f JOINED.TXT GNU.TXT BIG.[0-9]* LIST.[0-9]*
   sync
 }
 
-only=${ONLY:-stats append}
+only=${ONLY:-stats append extract listings print}
 want() { [[ -z ${REPORT_ONLY:-} && " $only " == *" $1 "* ]]; }
 
 # Enter opens the utilities menu; L, the file, the default compare length, N at the first stop,
@@ -53,8 +62,25 @@ if want append; then
   pair append $'\naBIG.TXT\nSECOND.TXT\nJOINED.TXT\n' sh -c 'cat BIG.TXT SECOND.TXT > GNU.TXT'
 fi
 
+if want extract; then
+  check_after_first extract sh -c '! ls BIG.[0-9]* > /dev/null 2>&1'
+  pair extract $'\neBIG.TXT\n\n' wc -l BIG.TXT
+fi
+if want listings; then
+  check_after_first listings sh -c 'cat $(ls LIST.[0-9]* | sort -t. -k2 -n) | cmp -s - LIST.TXT'
+  pair listings $'\neLIST.TXT\n\n' sh -c 'cat LIST.TXT > GNU.TXT'
+fi
+if want print; then
+  export FELDOR_PRINTER=/dev/null
+  pair print $'\npBIG.TXT\n10\n' sh -c "sed 's/^/         /' BIG.TXT > /dev/null"
+  unset FELDOR_PRINTER
+fi
+
 echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($(wc -l < BIG.TXT) lines), SECOND.TXT $second_size"
 echo
 pair_table_head
 pair_report stats BIG.TXT "L statistics, compare 80, N at the first stop" "wc -L"
 pair_report append BIG.TXT "A into a new file (BIG + SECOND)" "cat A B > C"
+pair_report extract BIG.TXT "E on a file without listings" "wc -l"
+pair_report listings LIST.TXT "E on a file of listings (about 2000)" "cat FILE > OUT"
+pair_report print BIG.TXT "P margin 10 to /dev/null" "sed 's/^/ x9/' > /dev/null"

@@ -234,7 +234,8 @@ void TextWriter::WriteLine(std::string_view line) {
     // The usual line: copied with its line end in one step. Both line ends are set as two
     // bytes, the second a LF; the Unix one, a single LF, leaves it past what is held.
     char* at = w.buffer.get() + w.held;
-    std::memcpy(at, line.data(), line.size());
+    // An empty line may have no bytes at all to point at, which memcpy must not be given.
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
     at[line.size()] = w.line_end[0];
     at[line.size() + 1] = kLf;
     w.held += line.size() + w.line_end.size();

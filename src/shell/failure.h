@@ -59,9 +59,18 @@ enum class Statement : int {
   kFieldSplitOpen = 560,
   kFieldSplitProbe = 561,
   kFieldSplitTakeField = 562,
+  kFieldSplitRead = 563,    // reading a line of the source
+  kFieldSplitCreate = 564,  // making a numbered file
+  kFieldSplitWrite = 565,
+  kFieldSplitClose = 566,
   kDataRangeOpen = 570,
   kDataRangeProbe = 571,
   kDataRangeCompare = 572,
+  kDataRangeRead = 573,    // reading a line of the source
+  kDataRangeCreate = 574,  // making the output file
+  kDataRangeWrite = 575,
+  kDataRangeClose = 576,
+  kDataRangeRemove = 577,  // deleting an output that holds no line that passed
   // Utilities
   kMergeOpen = 610,           // opening the source file or the file to insert
   kMergeProbe = 611,

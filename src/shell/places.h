@@ -47,8 +47,8 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(Print, kUtilities, 8, 0)                 \
   X(ViewFile, kUtilities, 9, 0)               \
   X(AsciiCheck, kUtilities, 10, 0)            \
-  X(FieldSplit, kNoMenu, 0, 0)                \
-  X(DataRange, kNoMenu, 0, 0)                 \
+  X(FieldSplit, kUtilities, 11, 0)            \
+  X(DataRange, kUtilities, 14, 0)             \
   X(DataRangeReport, kNoMenu, 0, 0)           \
   X(Glue, kNoMenu, 0, 0)                      \
   X(Trim, kNoMenu, 0, 0)
