@@ -7,8 +7,11 @@
 // - 36 (a full disk at any statement) has its cases in write_failures_test.cc.
 // - 39 (printer out of paper or timed out, any statement): no error of this system maps to
 //   those numbers, and the one printing statement is caught first by rule 26.
-// - 4, 5, 6, 9, 10, 13 to 17, 22, 24, 31, 34 and 37 belong to the record tools and the fillings,
-//   which no menu key leads to yet.
+// - 10 (comparing a line's field with the data range) and 34 (taking the field of the
+//   field-change split): neither can fail, whatever the input; a line too short for the field
+//   is passed over by the range filter and has a shorter key in the split.
+// - 4, 5, 6, 9, 13, 15, 16, 17 and 37 belong to glue, trim, pad, the vertical cuts and the
+//   fillings, which no menu key leads to yet.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -74,8 +77,8 @@ struct TrapCase {
   const char* keys;  // from the main menu to the failing statement
   TextAt notice;     // shown at a pause
   const char* tones = "3000/2";  // the tones of the notice's pause
-  // The screen the program goes on at; kNone for a free name after a failed probe, where the
-  // run must be the run without the fault.
+  // The screen the program goes on at. kNone (with no notice) for a free name after a failed
+  // probe: the run must then be the run without the fault.
   TextAt place = kNone;
   // The notice is a screen that waits for a key, then the program ends.
   bool ends = false;
@@ -111,6 +114,8 @@ std::vector<TrapCase> TrapCases() {
        {16, 25, "FILE NAME PROBLEM - Please Check"}, "3000/3", kMainMenu},
       {"FileTypeTestOpenForAnOperation", 11, kSource, {K::kOpen, "SRC.TXT", 1}, "NSRC.TXT\n",
        kFilenameError, "3000/2", kMainMenu},
+      {"DataRangeProbe", 14, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
+       "\ndSRC.TXT\ncat\n\n5\nNOUT.TXT\n", kNone},
       {"MergeProbe", 12, kMergeFiles, {K::kOpen, "OUT.TXT", 1, EIO},
        "MSRC.TXT\nMARK\nN\nINS.TXT\nOUT.TXT\n", kNone},
       {"BinaryProbe", 18, kBinary, {K::kOpen, "PART.1", 1, EIO}, "BRSRC.BIN\n1:1\nPART\n", kNone},
@@ -118,9 +123,12 @@ std::vector<TrapCase> TrapCases() {
        "\nSSRC.TXT\ncat\n\ndog\nOUT.TXT\n", kNone},
       {"InspectProbe", 20, kSource, {K::kOpen, "save.txt", 1, EIO},
        "ISRC.TXT\nsave.txt\n\n{Space}", kNone},
+      {"FieldSplitOpen", 22, kSource, {K::kOpen, "SRC.TXT", 1}, "\nwSRC.TXT\n", kNone, "-",
+       kUtilitiesMenu},
       {"AppendOpenFirst", 21, kAppendFiles, {K::kOpen, "A", 2}, "\naA\n", kErrorInFileName,
        "3000/2", kUtilitiesMenu},
       {"AppendProbe", 23, kAppendFiles, {K::kOpen, "C", 1, EIO}, "\naA\nB\nC\n", kNone},
+      {"FieldSplitProbe", 24, kSource, {K::kOpen, "OUT", 1, EIO}, "\nwSRC.TXT\nOUT\n\n\n", kNone},
       {"RenameFile", 25, {{"OLD", "old\r\n"}}, {K::kRename}, "\nrOLD\nNEW\n",
        {20, 30, "UNSUCCESSFUL RENAME"}, "3000/2", kUtilitiesMenu},
       // Shown on row 24, whose line end scrolls it up to row 23.
@@ -138,6 +146,9 @@ std::vector<TrapCase> TrapCases() {
        {16, 35, "CANNOT FIND"}, "3000/2", kUtilitiesMenu},
       {"ViewOpen", 30, kSource, {K::kOpen, "SRC.TXT", 2}, "\nvSRC.TXT\n",
        {16, 35, "CANNOT FIND"}, "3000/2", kUtilitiesMenu},
+      {"DataRangeOpen", 31, kSource, {K::kOpen, "SRC.TXT", 2}, "\ndSRC.TXT\n",
+       {15, 35, "CANNOT FIND"}, "3000/2",
+       {3, 12, "FELDOR will Make a File of Records that Pass a Data Range"}},
       {"DirectoryListing", 32, kSource, {K::kListing}, "d*.TXT\n",
        {23, 28, "Filename Cannot be Used"}, "3000/1", kMainMenu},
       {"BinaryOpenSourceLengths", 33, kBinary, {K::kOpen, "SRC.BIN", 1}, "BLSRC.BIN\n",
@@ -202,7 +213,7 @@ TEST_P(TrapRule, ShowsItsNoticeAndGoesOnAtItsPlace) {
   ASSERT_GT(fs.failures(), 0) << "the fault never happened";
   EXPECT_EQ(fs.open_descriptors(), 0) << "a file was left open";
 
-  if (c.notice.text == nullptr) {
+  if (c.notice.text == nullptr && c.place.text == nullptr) {
     // The probe's failure means the name is free: the run is the one without the fault.
     support::TempDir free_dir;
     const support::ProgramRun free_run = Play(free_dir, RealFileSystem());
@@ -218,10 +229,14 @@ TEST_P(TrapRule, ShowsItsNoticeAndGoesOnAtItsPlace) {
     return;
   }
 
-  const support::Snapshot* notice = support::FirstShowing(
-      run.snaps, c.notice.row, c.notice.col, c.notice.text, /*pauses_only=*/!c.ends);
-  ASSERT_NE(notice, nullptr) << Pictures(run.snaps);
-  EXPECT_EQ(notice->tones, c.tones) << notice->Picture();
+  if (c.notice.text == nullptr) {
+    for (const support::Snapshot& s : run.snaps) EXPECT_FALSE(s.pause) << s.Picture();
+  } else {
+    const support::Snapshot* notice = support::FirstShowing(
+        run.snaps, c.notice.row, c.notice.col, c.notice.text, /*pauses_only=*/!c.ends);
+    ASSERT_NE(notice, nullptr) << Pictures(run.snaps);
+    EXPECT_EQ(notice->tones, c.tones) << notice->Picture();
+  }
   EXPECT_EQ(run.ended, c.ends) << run.last().Picture();
   if (c.place.text != nullptr) {
     EXPECT_EQ(run.last().Text(c.place.row, c.place.col,

@@ -89,6 +89,11 @@ const std::vector<WriteCase>& WriteCases() {
       {"ExtractLines", "\neSRC.TXT\n\n", {{"SRC.TXT", Text::kBig}}, "SRC.1"},
       {"AppendIntoANewFile", "\naA\nB\nC\n", {{"A", Text::kBig}, {"B", Text::kSmall}}, "C"},
       {"AppendInPlace", "\naA\nB/\n", {{"A", Text::kSmall}, {"B", Text::kBig}}, "A"},
+      // A new file at each change of the first byte: the numbered lines, the chapter
+      // headings and the marker.
+      {"FieldSplit", "\nwSRC.TXT\nOUT\n\n\n", {{"SRC.TXT", Text::kBig}}, "OUT.1"},
+      // Every numbered line has "cat" at byte 11.
+      {"DataRange", "\ndSRC.TXT\ncat\n\n11\nNOUT.TXT\n", {{"SRC.TXT", Text::kBig}}, "OUT.TXT"},
   };
   return cases;
 }
