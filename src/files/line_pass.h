@@ -9,13 +9,28 @@
 // line: LineBytes, CopyLine and the like), the line and the writer, writes what it makes and
 // returns whether the pass goes on; returning false stops it before the next line is read.
 //
+// A transform may also take plain lines (TextReader::TakePlainLines) a block at a time, which
+// is much faster on files of short lines: a block holds whole lines as the file holds them,
+// each followed by its line end (the one the writer writes), with no CR, LF, NUL or 26 inside
+// a line. For LinePass such a transform has a member
+//   bool Plain(std::string_view lines, TextWriter& out)
+// and for StepPass a member
+//   std::size_t Plain(std::string_view left, std::string_view right, std::int64_t lines,
+//                     TextWriter& out)
+// which is handed the right source's next `lines` lines and at least as many of the left's,
+// makes the first `lines` pairs and returns how many bytes of `left` they took. A left line
+// that StepPass splits off such a block, to go with a right line that is not plain, reaches
+// the per-line transform Whole(), with no place in the file.
+//
 // Failures (opening, reading, writing, closing) are thrown as Failure with the statements the
 // specs name, for the error trap; every byte written before a failure stays in the output,
 // and the files are closed as the failure leaves. The source is opened before the output.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,6 +82,19 @@ struct PassOutput {
   std::size_t buffer = TextWriter::kDefaultBuffer;
 };
 
+template <class T>
+concept TakesPlainLines = requires(T& t, std::string_view lines, TextWriter& out) {
+  { t.Plain(lines, out) } -> std::convertible_to<bool>;
+};
+template <class T>
+concept TakesPlainLinePairs =
+    requires(T& t, std::string_view left, std::string_view right, std::int64_t lines,
+             TextWriter& out) {
+      { t.Plain(left, right, lines, out) } -> std::convertible_to<std::size_t>;
+    };
+
+inline constexpr std::int64_t kAllPlainLines = std::numeric_limits<std::int64_t>::max();
+
 // transform(TextReader& in, const TextLine& line, TextWriter& out) -> bool
 template <class Transform>
 void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output,
@@ -75,6 +103,13 @@ void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output
   TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
                  output.buffer);
   while (!in.AtEnd()) {
+    if constexpr (TakesPlainLines<std::remove_reference_t<Transform>>) {
+      const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
+      if (run.lines > 0) {
+        if (!transform.Plain(run.bytes, out)) break;
+        continue;
+      }
+    }
     const TextLine line = in.NextLine();
     if (!transform(in, line, out)) break;
   }
@@ -104,10 +139,46 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
                    right_source.buffer);
   TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
                  output.buffer);
-  while (!left.AtEnd() && !right.AtEnd()) {
-    const TextLine left_line = left.NextLine();
-    const TextLine right_line = right.NextLine();
-    if (!transform(left, left_line, right, right_line, out)) break;
+  if constexpr (TakesPlainLinePairs<std::remove_reference_t<Transform>>) {
+    // Plain lines of the left taken from its reader and not yet paired.
+    std::string_view left_block;
+    std::int64_t left_lines = 0;
+    for (;;) {
+      if (left_lines == 0) {
+        if (left.AtEnd() || right.AtEnd()) break;
+        const TextReader::PlainRun run = left.TakePlainLines(kAllPlainLines, kAllPlainLines);
+        if (run.lines == 0) {
+          const TextLine left_line = left.NextLine();
+          const TextLine right_line = right.NextLine();
+          if (!transform(left, left_line, right, right_line, out)) break;
+          continue;
+        }
+        left_block = run.bytes;
+        left_lines = run.lines;
+      }
+      if (right.AtEnd()) break;
+      const TextReader::PlainRun right_run = right.TakePlainLines(left_lines, kAllPlainLines);
+      if (right_run.lines > 0) {
+        left_block.remove_prefix(
+            transform.Plain(left_block, right_run.bytes, right_run.lines, out));
+        left_lines -= right_run.lines;
+        continue;
+      }
+      const std::size_t line_end = left_block.find('\n');
+      std::size_t length = line_end;
+      if (length > 0 && left_block[length - 1] == '\r') --length;
+      const TextLine left_line{left_block.substr(0, length), static_cast<std::int64_t>(length)};
+      left_block.remove_prefix(line_end + 1);
+      --left_lines;
+      const TextLine right_line = right.NextLine();
+      if (!transform(left, left_line, right, right_line, out)) break;
+    }
+  } else {
+    while (!left.AtEnd() && !right.AtEnd()) {
+      const TextLine left_line = left.NextLine();
+      const TextLine right_line = right.NextLine();
+      if (!transform(left, left_line, right, right_line, out)) break;
+    }
   }
   out.Close();
   left.Close();
@@ -155,6 +226,48 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
   }
   return true;
 }
+
+// The walk of ForEachPlainLine a line at a time, for walking two blocks in step: Next gives
+// the next line without its line end, and where the line after it starts; false after the
+// last line.
+class PlainLines {
+ public:
+  explicit PlainLines(std::string_view block)
+      : start_(block.data()), chunk_(block.data()), end_(block.data() + block.size()) {
+    if (chunk_ < end_) mask_ = Mask(chunk_);
+  }
+
+  bool Next(std::string_view& line, const char*& next) {
+    while (mask_ == 0) {
+      chunk_ += 64;
+      if (chunk_ >= end_) return false;
+      mask_ = Mask(chunk_);
+    }
+    const char* lf = chunk_ + __builtin_ctzll(mask_);
+    mask_ &= mask_ - 1;
+    const char* line_end = lf > start_ && lf[-1] == '\r' ? lf - 1 : lf;
+    line = std::string_view(start_, static_cast<std::size_t>(line_end - start_));
+    start_ = lf + 1;
+    next = start_;
+    return true;
+  }
+
+ private:
+  // The LFs of the 64 bytes from `at`, of fewer at the block's end.
+  std::uint64_t Mask(const char* at) const {
+    if (end_ - at >= 64) return LineFeedMask64(at);
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t k = 0; k < end_ - at; ++k) {
+      mask |= static_cast<std::uint64_t>(at[k] == '\n') << k;
+    }
+    return mask;
+  }
+
+  const char* start_;  // the next line's first byte
+  const char* chunk_;  // the 64 bytes the mask stands for
+  const char* end_;
+  std::uint64_t mask_ = 0;  // LFs of the chunk not yet handed out
+};
 
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +174,153 @@ TEST(StepPass, StopsWithTheShorterSource) {
   }
 }
 
+// Sources of short lines with the bytes that make lines not plain: a lone CR or LF, NULs, a
+// 26 that ends the file, lines longer than the smaller buffers, no line end at the end.
+std::vector<std::string> OddSources() {
+  std::mt19937 random(7);
+  std::vector<std::string> sources = {"", "\r\n", "a", "a\r\nb\r\n", "\r\r\n\n\r\n"};
+  const std::string pieces[] = {"\r\n", "\r\n", "\r\n", "a", "bc", " ", "\r", "\n", "\0",
+                                std::string(150, 'L')};
+  for (int n = 0; n < 40; ++n) {
+    std::string source;
+    const int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) source += pieces[random() % std::size(pieces)];
+    if (n % 7 == 3) source += "\x1A" + std::string("after the end\r\n");
+    sources.push_back(source);
+  }
+  return sources;
+}
+
+std::string WholeLine(TextReader& in, const TextLine& line) {
+  std::string text;
+  in.VisitLine(line, 0, [&text](std::string_view chunk) {
+    text += chunk;
+    return false;
+  });
+  return text;
+}
+
+// Each line and a "#" after it, a line at a time, or a plain block at a time as well.
+bool Marked(TextReader& in, const TextLine& line, TextWriter& out) {
+  out.WriteLine(WholeLine(in, line) + "#");
+  return true;
+}
+struct MarkedInBlocks {
+  bool operator()(TextReader& in, const TextLine& line, TextWriter& out) {
+    return Marked(in, line, out);
+  }
+  bool Plain(std::string_view lines, TextWriter& out) {
+    PlainLines walk(lines);
+    std::string_view text;
+    const char* next = nullptr;
+    while (walk.Next(text, next)) {
+      out.Write(text);
+      out.Write("#");
+      out.Write({text.data() + text.size(), static_cast<std::size_t>(next - text.data()) -
+                                                 text.size()});
+    }
+    ++blocks;
+    return true;
+  }
+  int blocks = 0;
+};
+
+// The left line, "|" and the right line, a pair at a time, or plain blocks at a time as well.
+bool Paired(TextReader& left_in, const TextLine& left, TextReader& right_in,
+            const TextLine& right, TextWriter& out) {
+  out.WriteLine(WholeLine(left_in, left) + "|" + WholeLine(right_in, right));
+  return true;
+}
+struct PairedInBlocks {
+  bool operator()(TextReader& left_in, const TextLine& left, TextReader& right_in,
+                  const TextLine& right, TextWriter& out) {
+    return Paired(left_in, left, right_in, right, out);
+  }
+  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t lines,
+                    TextWriter& out) {
+    PlainLines left_lines(left);
+    PlainLines right_lines(right);
+    std::string_view left_text;
+    std::string_view right_text;
+    const char* left_next = left.data();
+    const char* right_next = right.data();
+    for (std::int64_t i = 0; i < lines; ++i) {
+      EXPECT_TRUE(left_lines.Next(left_text, left_next));
+      const char* right_start = right_next;
+      EXPECT_TRUE(right_lines.Next(right_text, right_next));
+      out.Write(left_text);
+      out.Write("|");
+      out.Write({right_start, static_cast<std::size_t>(right_next - right_start)});
+    }
+    EXPECT_FALSE(right_lines.Next(right_text, right_next)) << "more right lines than said";
+    ++blocks;
+    return static_cast<std::size_t>(left_next - left.data());
+  }
+  int blocks = 0;
+};
+
+// Taking plain blocks must give the very bytes that taking the lines one by one gives.
+// The program's line ends for as long as it lives.
+class ScopedLineEnds {
+ public:
+  explicit ScopedLineEnds(LineEnds ends) { SetLineEnds(ends); }
+  ~ScopedLineEnds() { SetLineEnds(LineEnds::kPc); }
+};
+
+TEST(LinePass, PlainBlocksGiveWhatLineByLineGives) {
+  support::TempDir dir;
+  int blocks = 0;
+  const std::vector<std::string> sources = OddSources();
+  for (std::size_t i = 0; i < 2 * sources.size(); ++i) {
+    // Every source with the PC's line ends, then with Unix's.
+    ScopedLineEnds ends(i < sources.size() ? LineEnds::kPc : LineEnds::kUnix);
+    support::WriteFile(dir / "IN", sources[i % sources.size()]);
+    for (std::size_t buffer : {7u, 64u, 200u, 1u << 20}) {
+      SCOPED_TRACE("source " + std::to_string(i) + ", buffer " + std::to_string(buffer));
+      LinePass(RealFileSystem(), Source(dir / "IN", buffer), Output(dir / "ONE"), Marked);
+      MarkedInBlocks in_blocks;
+      LinePass(RealFileSystem(), Source(dir / "IN", buffer), Output(dir / "BLOCKS"), in_blocks);
+      EXPECT_EQ(support::ReadFile(dir / "BLOCKS"), support::ReadFile(dir / "ONE"));
+      blocks += in_blocks.blocks;
+      std::remove((dir / "ONE").c_str());
+      std::remove((dir / "BLOCKS").c_str());
+    }
+  }
+  EXPECT_GT(blocks, 0) << "no plain block was ever taken";
+}
+
+TEST(StepPass, PlainBlocksGiveWhatPairByPairGives) {
+  support::TempDir dir;
+  int blocks = 0;
+  const std::vector<std::string> sources = OddSources();
+  for (std::size_t n = 0; n + 2 < 2 * sources.size(); ++n) {
+    // Each source with the next one, both ways round, with the PC's line ends, then Unix's.
+    const std::size_t i = n % (sources.size() - 1);
+    ScopedLineEnds ends(n < sources.size() - 1 ? LineEnds::kPc : LineEnds::kUnix);
+    support::WriteFile(dir / "L", sources[i]);
+    support::WriteFile(dir / "R", sources[i + 1]);
+    for (int turn = 0; turn < 2; ++turn) {
+      for (std::size_t buffer : {7u, 64u, 1u << 20}) {
+        SCOPED_TRACE("sources " + std::to_string(i) + ", turn " + std::to_string(turn) +
+                     ", buffer " + std::to_string(buffer));
+        StepPass(RealFileSystem(), Source(dir / "L", buffer), Source(dir / "R", buffer),
+                 Output(dir / "ONE"), Paired);
+        PairedInBlocks in_blocks;
+        StepPass(RealFileSystem(), Source(dir / "L", buffer), Source(dir / "R", buffer),
+                 Output(dir / "BLOCKS"), in_blocks);
+        EXPECT_EQ(support::ReadFile(dir / "BLOCKS"), support::ReadFile(dir / "ONE"));
+        blocks += in_blocks.blocks;
+        std::remove((dir / "ONE").c_str());
+        std::remove((dir / "BLOCKS").c_str());
+      }
+      std::rename((dir / "L").c_str(), (dir / "T").c_str());
+      std::rename((dir / "R").c_str(), (dir / "L").c_str());
+      std::rename((dir / "T").c_str(), (dir / "R").c_str());
+    }
+  }
+  EXPECT_GT(blocks, 0) << "no plain blocks were ever paired";
+}
+
 TEST(NumberedOutputs, StopsAtATakenNameWithTheNoticeAndKeepsTheFilesBefore) {
   support::TempDir dir;
   support::WriteFile(dir / "DATA.3", "keep me");
@@ -203,6 +355,71 @@ TEST(NumberedOutputs, ADirectoryUnderTheNameIsTakenToo) {
                           {15, 12, "taken"});
   EXPECT_FALSE(outputs.Next());
   EXPECT_EQ(outputs.number(), 0);
+}
+
+struct WalkedLine {
+  std::string text;
+  std::size_t next;  // where the line after it starts, from the block's start
+  bool operator==(const WalkedLine&) const = default;
+};
+
+// The lines PlainLines hands out of `block`, which lies alone in an allocation of its own
+// size, so that a read outside it shows under the address sanitizer.
+std::vector<WalkedLine> LinesOf(const std::string& block) {
+  std::unique_ptr<char[]> copy(new char[block.size() + (block.empty() ? 1 : 0)]);
+  std::memcpy(copy.get(), block.data(), block.size());
+  PlainLines lines({copy.get(), block.size()});
+  std::vector<WalkedLine> found;
+  std::string_view text;
+  const char* next = nullptr;
+  while (lines.Next(text, next)) {
+    found.push_back({std::string(text), static_cast<std::size_t>(next - copy.get())});
+  }
+  return found;
+}
+
+// A block made of the lines with the given lengths, each ended by `line_end`, and the lines
+// that are in it.
+void Block(const std::vector<std::size_t>& lengths, const std::string& line_end, std::string& block,
+           std::vector<WalkedLine>& lines) {
+  block.clear();
+  lines.clear();
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const std::string text(lengths[i], static_cast<char>('a' + i % 26));
+    block += text + line_end;
+    lines.push_back({text, block.size()});
+  }
+}
+
+TEST(PlainLines, HandsOutEveryLineWithoutItsLineEnd) {
+  const std::vector<std::vector<std::size_t>> shapes = {
+      {},
+      {0},
+      {0, 0, 0},
+      {1},
+      {61, 0},  // the line end's LF is the 64th byte
+      {62},     // its CR is the 64th byte, its LF the 65th
+      {63, 63, 63},
+      {64, 1, 200, 0},  // lines longer than a block of 64
+      {5, 100, 3, 127, 128, 129, 2},
+  };
+  for (const std::string line_end : {"\r\n", "\n"}) {
+    for (const auto& lengths : shapes) {
+      std::string block;
+      std::vector<WalkedLine> expected;
+      Block(lengths, line_end, block, expected);
+      SCOPED_TRACE(std::to_string(block.size()) + " bytes, line end of " +
+                   std::to_string(line_end.size()));
+      EXPECT_EQ(LinesOf(block), expected);
+    }
+  }
+  // Many short lines: several line ends in one block of 64, empty lines among them.
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < 300; ++i) lengths.push_back((i * 7) % 13);
+  std::string block;
+  std::vector<WalkedLine> expected;
+  Block(lengths, "\r\n", block, expected);
+  EXPECT_EQ(LinesOf(block), expected);
 }
 
 }  // namespace

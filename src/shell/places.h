@@ -50,8 +50,8 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(FieldSplit, kUtilities, 11, 0)            \
   X(DataRange, kUtilities, 14, 0)             \
   X(DataRangeReport, kNoMenu, 0, 0)           \
-  X(Glue, kNoMenu, 0, 0)                      \
-  X(Trim, kNoMenu, 0, 0)
+  X(Glue, kUtilities, 16, 0)                  \
+  X(Trim, kUtilities, 17, 0)
 
 enum class Place {
 #define FELDOR_PLACE_ENUM(name, menu, entry, entry2) k##name,

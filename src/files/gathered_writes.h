@@ -1,0 +1,50 @@
+// Small pieces of output gathered into one block before they go to a TextWriter, for the
+// passes' transforms that take plain blocks apart (see line_pass.h): a call of the writer for
+// every few bytes would cost more than the work on them.
+//
+// The block is handed to the writer whenever it holds a writer's buffer's worth, so that the
+// writer sends it straight out without copying it; Flush hands over the rest, and must come
+// before anything else is written to the same writer. A piece that does not fit goes to the
+// writer after what is gathered. The block is made once, with the object. Anyone may use it.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "files/text_file.h"
+
+namespace feldor {
+
+class GatheredWrites {
+ public:
+  GatheredWrites() : block_(new char[kBlockBytes]) {}
+
+  void Write(std::string_view piece, TextWriter& out) {
+    if (piece.size() > kBlockBytes - used_) {
+      Flush(out);
+      out.Write(piece);
+      return;
+    }
+    std::memcpy(block_.get() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+    if (used_ >= kHandOver) Flush(out);
+  }
+
+  void Flush(TextWriter& out) {
+    if (used_ == 0) return;
+    // Taken as sent before the writer runs, so that nothing is sent twice after a failure.
+    const std::size_t used = used_;
+    used_ = 0;
+    out.Write({block_.get(), used});
+  }
+
+ private:
+  static constexpr std::size_t kHandOver = TextWriter::kDefaultBuffer;
+  static constexpr std::size_t kBlockBytes = 2 * kHandOver;
+
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace feldor
