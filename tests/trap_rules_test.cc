@@ -10,8 +10,8 @@
 // - 10 (comparing a line's field with the data range) and 34 (taking the field of the
 //   field-change split): neither can fail, whatever the input; a line too short for the field
 //   is passed over by the range filter and has a shorter key in the split.
-// - 4, 5, 6, 9, 13, 15, 16, 17 and 37 belong to glue, trim, pad, the vertical cuts and the
-//   fillings, which no menu key leads to yet.
+// - 13, 17 and 37 belong to pad, the vertical cuts and the fillings, which no menu key leads
+//   to yet.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -90,12 +90,15 @@ const std::string kText = "one\r\ntwo cat\r\nMARK\r\nthree cat\r\n";
 const Files kSource = {{"SRC.TXT", kText}};
 const Files kMergeFiles = {{"SRC.TXT", kText}, {"INS.TXT", "inserted\r\n"}};
 const Files kAppendFiles = {{"A", "first\r\n"}, {"B", "second\r\n"}};
+const Files kGlueFiles = {{"L.TXT", "left\r\n"}, {"R.TXT", "right\r\n"}};
 const Files kBinary = {{"SRC.BIN", std::string("\x00\xFF\x80\x01 binary \x1A\r\n", 15)}};
 
 constexpr TextAt kFilenameError{20, 30, "FILENAME ERROR..."};
 constexpr TextAt kErrorInFileName{20, 31, "ERROR in FILE NAME"};
 constexpr TextAt kPrintScreen{12, 12, "Enter Filename to Print: "};
 constexpr TextAt kBinaryScreen{2, 35, "BINARY FILES"};
+constexpr TextAt kTrimScreen{4, 19, "TRIM characters from Right Side of Records"};
+constexpr TextAt kGlueScreen{4, 22, "Glue Two Files Together, Side by Side"};
 
 std::vector<TrapCase> TrapCases() {
   using K = Fault::Kind;
@@ -107,17 +110,29 @@ std::vector<TrapCase> TrapCases() {
        kMainMenu},
       {"FileTypeTestOpenForTheCheck", 3, kSource, {K::kOpen, "SRC.TXT", 1}, "\ncSRC.TXT\n",
        kFilenameError, "3000/2", {9, 28, "ASCII or BINARY file Check"}},
+      {"GlueOpenLeft", 4, kGlueFiles, {K::kOpen, "L.TXT", 1}, "\ngL.TXT\n", kFilenameError,
+       "3000/2", kUtilitiesMenu},
+      {"GlueOpenRight", 5, kGlueFiles, {K::kOpen, "R.TXT", 1}, "\ngL.TXT\nR.TXT\n",
+       kFilenameError, "3000/2", kGlueScreen},
+      {"TrimProbeNotFound", 6, kSource, {K::kOpen, "OUT.TXT", 1, ENOENT},
+       "\ntSRC.TXT\nOUT.TXT\nt\n", kNone},
       // Enter keeps the source's directory untested: the probe is made for a typed one.
       {"DestinationProbe", 7, kSource, {K::kOpen, "./-SRC.1", 1, EIO}, "NSRC.TXT\n.\\\n\n",
        kNone},
       {"MergeOpen", 8, kMergeFiles, {K::kOpen, "SRC.TXT", 2}, "MSRC.TXT\n",
        {16, 25, "FILE NAME PROBLEM - Please Check"}, "3000/3", kMainMenu},
+      {"TrimOpenSource", 9, kSource, {K::kOpen, "SRC.TXT", 1}, "\ntSRC.TXT\n", kNone, "-",
+       kTrimScreen},
       {"FileTypeTestOpenForAnOperation", 11, kSource, {K::kOpen, "SRC.TXT", 1}, "NSRC.TXT\n",
        kFilenameError, "3000/2", kMainMenu},
-      {"DataRangeProbe", 14, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
-       "\ndSRC.TXT\ncat\n\n5\nNOUT.TXT\n", kNone},
       {"MergeProbe", 12, kMergeFiles, {K::kOpen, "OUT.TXT", 1, EIO},
        "MSRC.TXT\nMARK\nN\nINS.TXT\nOUT.TXT\n", kNone},
+      {"DataRangeProbe", 14, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
+       "\ndSRC.TXT\ncat\n\n5\nNOUT.TXT\n", kNone},
+      {"GlueProbeNotFound", 15, kGlueFiles, {K::kOpen, "OUT.TXT", 1, ENOENT},
+       "\ngL.TXT\nR.TXT\nOUT.TXT\n-\n", kNone},
+      {"GlueProbeOtherError", 16, kGlueFiles, {K::kOpen, "OUT.TXT", 1, EIO},
+       "\ngL.TXT\nR.TXT\nOUT.TXT\n", kNone, "-", kGlueScreen},
       {"BinaryProbe", 18, kBinary, {K::kOpen, "PART.1", 1, EIO}, "BRSRC.BIN\n1:1\nPART\n", kNone},
       {"SearchReplaceProbe", 19, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
        "\nSSRC.TXT\ncat\n\ndog\nOUT.TXT\n", kNone},
@@ -157,6 +172,9 @@ std::vector<TrapCase> TrapCases() {
        {20, 35, "CANNOT FIND"}, "3000/2", kBinaryScreen},
       {"AppendOpenSecond", 35, kAppendFiles, {K::kOpen, "B", 2}, "\naA\nB\n", kErrorInFileName,
        "3000/2", kUtilitiesMenu},
+      // A trim probe that fails otherwise than for a missing file goes on down the list.
+      {"TrimProbeMediaError", 38, kSource, {K::kOpen, "OUT.TXT", 1, EIO}, "\ntSRC.TXT\nOUT.TXT\n",
+       {23, 35, "CHECK DRIVE"}, "3000/2", kMainMenu},
       // A disk-media error at a statement no rule names.
       {"MediaErrorAnywhere", 38, kSource, {K::kReads, "SRC.TXT", 2, EIO}, "\nvSRC.TXT\n",
        {23, 35, "CHECK DRIVE"}, "3000/2", kMainMenu},

@@ -89,6 +89,10 @@ const std::vector<WriteCase>& WriteCases() {
       {"ExtractLines", "\neSRC.TXT\n\n", {{"SRC.TXT", Text::kBig}}, "SRC.1"},
       {"AppendIntoANewFile", "\naA\nB\nC\n", {{"A", Text::kBig}, {"B", Text::kSmall}}, "C"},
       {"AppendInPlace", "\naA\nB/\n", {{"A", Text::kSmall}, {"B", Text::kBig}}, "A"},
+      // The numbered lines lose the "t" at their end.
+      {"Trim", "\ntSRC.TXT\nOUT.TXT\nt\n", {{"SRC.TXT", Text::kBig}}, "OUT.TXT"},
+      {"Glue", "\ngL.TXT\nR.TXT\nOUT.TXT\n | \n", {{"L.TXT", Text::kBig}, {"R.TXT", Text::kBig}},
+       "OUT.TXT"},
       // A new file at each change of the first byte: the numbered lines, the chapter
       // headings and the marker.
       {"FieldSplit", "\nwSRC.TXT\nOUT\n\n\n", {{"SRC.TXT", Text::kBig}}, "OUT.1"},
