@@ -4,12 +4,15 @@
 #
 #   L line statistics, compare length 80, N at the first long line   beside  wc -L
 #   A append BIG.TXT and SECOND.TXT into a new file                  beside  cat A B > C
-#   E extract from BIG.TXT, which holds no listings                  beside  wc -l
+#   E extract from PROSE.TXT, which holds no listings                beside  wc -l
 #   E extract from LIST.TXT, BIG.TXT's lines numbered as listings    beside  cat LIST.TXT > OUT
 #   P print BIG.TXT with margin 10 to FELDOR_PRINTER=/dev/null       beside  sed 's/^/ x9/' > /dev/null
 #
-# LIST.TXT numbers each line of BIG.TXT: line n begins with (n mod 6500) * 10 and a space, so
-# that runs of rising numbers up to 64990 follow one another (about 2000 listings).
+# PROSE.TXT is BIG.TXT with an "x" in front of every line, so that no line begins with a number.
+# LIST.TXT makes each line of BIG.TXT a program line: line n begins with ((n - 1) mod 6500 + 1)
+# * 10 and " REM ", so that runs of rising numbers from 10 to 65000 follow one another (about
+# 2000 listings); the first line of each run after the first is not above the line before it,
+# so it ends the run before and is dropped.
 #
 # The pairs, their alternating order and the table come from bench/pairs.sh; the outputs go to
 # the same file system as the sources and are deleted (and the disk synced) after every run.
@@ -41,11 +44,14 @@ source "$here/pairs.sh"
 [[ -f SECOND.TXT && $(stat -c %s SECOND.TXT) -eq $(numfmt --from=iec "$second_size") ]] ||
   "$maker" SECOND.TXT "$second_size" 2
 
+[[ -f PROSE.TXT && PROSE.TXT -nt BIG.TXT ]] || sed 's/^/x/' BIG.TXT > PROSE.TXT
 [[ -f LIST.TXT && LIST.TXT -nt BIG.TXT ]] ||
-  awk '{ printf "%d %s\n", (NR % 6500) * 10, $0 }' BIG.TXT > LIST.TXT
+  awk '{ printf "%d REM %s\n", ((NR - 1) % 6500 + 1) * 10, $0 }' BIG.TXT > LIST.TXT
 
 clean_outputs() {
-  rm -f JOINED.TXT GNU.TXT BIG.[0-9]* LIST.[0-9]*
+  rm -f JOINED.TXT GNU.TXT
+  # Thousands of listings: find, not a glob, so that no argument list overflows.
+  find . -maxdepth 1 \( -name 'PROSE.[0-9]*' -o -name 'LIST.[0-9]*' \) -delete
   sync
 }
 
@@ -63,11 +69,12 @@ if want append; then
 fi
 
 if want extract; then
-  check_after_first extract sh -c '! ls BIG.[0-9]* > /dev/null 2>&1'
-  pair extract $'\neBIG.TXT\n\n' wc -l BIG.TXT
+  check_after_first extract sh -c '[ -z "$(find . -maxdepth 1 -name "PROSE.[0-9]*")" ]'
+  pair extract $'\nePROSE.TXT\n\n' wc -l PROSE.TXT
 fi
 if want listings; then
-  check_after_first listings sh -c 'cat $(ls LIST.[0-9]* | sort -t. -k2 -n) | cmp -s - LIST.TXT'
+  check_after_first listings bash -c 'find . -maxdepth 1 -name "LIST.[0-9]*" | sort -t. -k3 -n |
+    xargs cat | cmp -s - <(awk "NR == 1 || NR % 6500 != 1" LIST.TXT)'
   pair listings $'\neLIST.TXT\n\n' sh -c 'cat LIST.TXT > GNU.TXT'
 fi
 if want print; then
@@ -81,6 +88,6 @@ echo
 pair_table_head
 pair_report stats BIG.TXT "L statistics, compare 80, N at the first stop" "wc -L"
 pair_report append BIG.TXT "A into a new file (BIG + SECOND)" "cat A B > C"
-pair_report extract BIG.TXT "E on a file without listings" "wc -l"
+pair_report extract PROSE.TXT "E on a file without listings" "wc -l"
 pair_report listings LIST.TXT "E on a file of listings (about 2000)" "cat FILE > OUT"
 pair_report print BIG.TXT "P margin 10 to /dev/null" "sed 's/^/ x9/' > /dev/null"

@@ -3,7 +3,6 @@
 // were kept. DataRangeReport is its closing report, where the error trap also resumes.
 #include "records/data_range.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,13 +17,6 @@
 #include "shell/routines.h"
 
 namespace feldor {
-
-float SingleNumber(std::string_view text) {
-  const double value = ReadNumber(text);
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
-}
 
 namespace {
 

@@ -69,10 +69,6 @@ class RangeTest {
   std::uint64_t end_packed_;
 };
 
-// The number read from a text as single precision holds it; beyond its range, its largest
-// value of that sign.
-float SingleNumber(std::string_view text);
-
 // True when the output's name makes the filter copy a header block first: its last four
 // characters are exactly ".EPI" or ".epi".
 bool HeaderMode(std::string_view output_name);

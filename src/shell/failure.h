@@ -48,6 +48,9 @@ enum class Statement : int {
   kVerticalCutOpen = 511,           // opening source and output at the start of the pass
   kVerticalProbe = 512,
   kVerticalShortLine = 513,         // the too-short-line notice of the pass
+  kVerticalReadLine = 514,          // reading a line of the source in the pass
+  kVerticalWriteOutput = 515,
+  kVerticalCloseOutput = 516,
   kFillingBuild = 520,
   kFillingExample = 521,
   kPadProbe = 530,

@@ -1,6 +1,7 @@
 #include "shell/numbers.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -223,6 +224,13 @@ bool ParseNumberReply(std::string_view text, double& value) {
   if (!s.any_digit || s.end != text.size()) return false;
   value = ValueOf(s);
   return true;
+}
+
+float SingleNumber(std::string_view text) {
+  const double value = ReadNumber(text);
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
 }
 
 std::int64_t RoundHalfEven(double value) {

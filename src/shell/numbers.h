@@ -39,6 +39,10 @@ double ReadNumber(std::string_view text);
 // the numeric entry accepts it; the value goes to `value`.
 bool ParseNumberReply(std::string_view text, double& value);
 
+// The number read from a text (ReadNumber) as single precision holds it; beyond its range,
+// its largest value of that sign. The numbers the operations keep at single precision.
+float SingleNumber(std::string_view text);
+
 // Nearest whole number, halves to the even neighbour; beyond the 64-bit range it saturates,
 // and NaN gives 0.
 std::int64_t RoundHalfEven(double value);

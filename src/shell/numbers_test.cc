@@ -171,6 +171,14 @@ TEST(ParseNumberReply, WholeReplyMustBeOneNumber) {
   }
 }
 
+TEST(SingleNumber, SinglePrecisionWithinItsRange) {
+  EXPECT_EQ(SingleNumber("1.5"), 1.5f);
+  EXPECT_EQ(SingleNumber("x"), 0.0f);
+  EXPECT_EQ(SingleNumber("16777217"), 16777216.0f);
+  EXPECT_EQ(SingleNumber("1E300"), std::numeric_limits<float>::max());
+  EXPECT_EQ(SingleNumber("-1D300"), -std::numeric_limits<float>::max());
+}
+
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   struct Case {
     double value;

@@ -37,7 +37,7 @@ enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
   X(InspectAndSave, kSourceMenu, 6, 0)        \
   X(BinaryCut, kMain, 11, 0)                  \
   X(Merge, kMain, 7, 0)                       \
-  X(VerticalCut, kNoMenu, 0, 0)               \
+  X(VerticalCut, kMain, 8, 13)                \
   X(Append, kUtilities, 1, 0)                 \
   X(Rename, kUtilities, 2, 0)                 \
   X(LineLengthTest, kUtilities, 3, 4)        \
