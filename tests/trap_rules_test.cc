@@ -7,11 +7,14 @@
 // - 36 (a full disk at any statement) has its cases in write_failures_test.cc.
 // - 39 (printer out of paper or timed out, any statement): no error of this system maps to
 //   those numbers, and the one printing statement is caught first by rule 26.
-// - 10 (comparing a line's field with the data range) and 34 (taking the field of the
-//   field-change split): neither can fail, whatever the input; a line too short for the field
-//   is passed over by the range filter and has a shorter key in the split.
-// - 13, 17 and 37 belong to pad, the vertical cuts and the fillings, which no menu key leads
-//   to yet.
+// - 10 (comparing a line's field with the data range), 34 (taking the field of the
+//   field-change split) and the too-short-line notice of the vertical cut in 37: none of them
+//   can fail, whatever the input; a line too short for the field is passed over by the range
+//   filter and has a shorter key in the split, and the cut shows its own notice for a line too
+//   short for its sections.
+//
+// Rule 37's fillings fail through the input typed (a filling or an example that cannot be
+// built), not through the file system.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -36,6 +39,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // A failure of the file system under the run.
 struct Fault {
   enum class Kind {
+    kNone,     // no fault: the input typed makes the statement fail
     kOpen,     // the nth open of a name matching `pattern` fails with `err`
     kReads,    // every read of the file the nth open of a matching name gave fails
     kWrite,    // the nth write of the run fails
@@ -50,6 +54,7 @@ struct Fault {
 
 void Arm(FailingFileSystem& fs, const Fault& f) {
   switch (f.kind) {
+    case Fault::Kind::kNone: return;
     case Fault::Kind::kOpen: fs.FailNthOpen(f.pattern, f.nth, f.err); return;
     case Fault::Kind::kReads: fs.FailReadsOfNthOpen(f.pattern, f.nth, f.err); return;
     case Fault::Kind::kWrite: fs.FailNthWrite(f.nth, f.err); return;
@@ -76,7 +81,8 @@ struct TrapCase {
   Fault fault;
   const char* keys;  // from the main menu to the failing statement
   TextAt notice;     // shown at a pause
-  const char* tones = "3000/2";  // the tones of the notice's pause
+  // The tones of the notice's pause; with no notice, the tones of the whole run.
+  const char* tones = "3000/2";
   // The screen the program goes on at. kNone (with no notice) for a free name after a failed
   // probe: the run must then be the run without the fault.
   TextAt place = kNone;
@@ -92,6 +98,9 @@ const Files kMergeFiles = {{"SRC.TXT", kText}, {"INS.TXT", "inserted\r\n"}};
 const Files kAppendFiles = {{"A", "first\r\n"}, {"B", "second\r\n"}};
 const Files kGlueFiles = {{"L.TXT", "left\r\n"}, {"R.TXT", "right\r\n"}};
 const Files kBinary = {{"SRC.BIN", std::string("\x00\xFF\x80\x01 binary \x1A\r\n", 15)}};
+
+// A vertical cut of bytes 2 to 3 into OUT.TXT, to its go-ahead.
+constexpr const char* kVerticalKeys = "VSRC.TXT\n1\n2\n3\nOUT.TXT\n\n";
 
 constexpr TextAt kFilenameError{20, 30, "FILENAME ERROR..."};
 constexpr TextAt kErrorInFileName{20, 31, "ERROR in FILE NAME"};
@@ -125,14 +134,21 @@ std::vector<TrapCase> TrapCases() {
        kTrimScreen},
       {"FileTypeTestOpenForAnOperation", 11, kSource, {K::kOpen, "SRC.TXT", 1}, "NSRC.TXT\n",
        kFilenameError, "3000/2", kMainMenu},
+      {"VerticalOpenSourceExists", 11, kSource, {K::kOpen, "SRC.TXT", 2}, "VSRC.TXT\n",
+       kFilenameError, "3000/2", kMainMenu},
+      // The output's open at the start of the cutting pass.
+      {"VerticalCutOpen", 11, kSource, {K::kOpen, "OUT.TXT", 2}, kVerticalKeys, kFilenameError,
+       "3000/2", kMainMenu},
       {"MergeProbe", 12, kMergeFiles, {K::kOpen, "OUT.TXT", 1, EIO},
        "MSRC.TXT\nMARK\nN\nINS.TXT\nOUT.TXT\n", kNone},
+      {"PadProbe", 13, kSource, {K::kOpen, "OUT.TXT", 1, EIO}, "PSRC.TXT\n10\n\nOUT.TXT\n", kNone},
       {"DataRangeProbe", 14, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
        "\ndSRC.TXT\ncat\n\n5\nNOUT.TXT\n", kNone},
       {"GlueProbeNotFound", 15, kGlueFiles, {K::kOpen, "OUT.TXT", 1, ENOENT},
        "\ngL.TXT\nR.TXT\nOUT.TXT\n-\n", kNone},
       {"GlueProbeOtherError", 16, kGlueFiles, {K::kOpen, "OUT.TXT", 1, EIO},
        "\ngL.TXT\nR.TXT\nOUT.TXT\n", kNone, "-", kGlueScreen},
+      {"VerticalProbe", 17, kSource, {K::kOpen, "OUT.TXT", 1, EIO}, kVerticalKeys, kNone},
       {"BinaryProbe", 18, kBinary, {K::kOpen, "PART.1", 1, EIO}, "BRSRC.BIN\n1:1\nPART\n", kNone},
       {"SearchReplaceProbe", 19, kSource, {K::kOpen, "OUT.TXT", 1, EIO},
        "\nSSRC.TXT\ncat\n\ndog\nOUT.TXT\n", kNone},
@@ -172,6 +188,11 @@ std::vector<TrapCase> TrapCases() {
        {20, 35, "CANNOT FIND"}, "3000/2", kBinaryScreen},
       {"AppendOpenSecond", 35, kAppendFiles, {K::kOpen, "B", 2}, "\naA\nB\n", kErrorInFileName,
        "3000/2", kUtilitiesMenu},
+      // A filling of code 300, and an example line of 39999 bytes.
+      {"FillingBuild", 37, kSource, {K::kNone}, "VSRC.TXT\n2\n1\n2\n3\n4\nOUT.TXT\n(8,300)\n",
+       kNone, "3000/2", kMainMenu},
+      {"FillingExample", 37, kSource, {K::kNone}, "VSRC.TXT\n1\n2\n40000\nOUT.TXT\n", kNone,
+       "3000/2", kMainMenu},
       // A trim probe that fails otherwise than for a missing file goes on down the list.
       {"TrimProbeMediaError", 38, kSource, {K::kOpen, "OUT.TXT", 1, EIO}, "\ntSRC.TXT\nOUT.TXT\n",
        {23, 35, "CHECK DRIVE"}, "3000/2", kMainMenu},
@@ -228,7 +249,9 @@ TEST_P(TrapRule, ShowsItsNoticeAndGoesOnAtItsPlace) {
   FailingFileSystem fs;
   Arm(fs, c.fault);
   const support::ProgramRun run = Play(dir, fs);
-  ASSERT_GT(fs.failures(), 0) << "the fault never happened";
+  if (c.fault.kind != Fault::Kind::kNone) {
+    ASSERT_GT(fs.failures(), 0) << "the fault never happened";
+  }
   EXPECT_EQ(fs.open_descriptors(), 0) << "a file was left open";
 
   if (c.notice.text == nullptr && c.place.text == nullptr) {
@@ -249,6 +272,7 @@ TEST_P(TrapRule, ShowsItsNoticeAndGoesOnAtItsPlace) {
 
   if (c.notice.text == nullptr) {
     for (const support::Snapshot& s : run.snaps) EXPECT_FALSE(s.pause) << s.Picture();
+    EXPECT_EQ(run.last().tones, c.tones);
   } else {
     const support::Snapshot* notice = support::FirstShowing(
         run.snaps, c.notice.row, c.notice.col, c.notice.text, /*pauses_only=*/!c.ends);
