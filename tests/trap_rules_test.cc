@@ -130,6 +130,8 @@ std::vector<TrapCase> TrapCases() {
        kNone},
       {"MergeOpen", 8, kMergeFiles, {K::kOpen, "SRC.TXT", 2}, "MSRC.TXT\n",
        {16, 25, "FILE NAME PROBLEM - Please Check"}, "3000/3", kMainMenu},
+      {"MergeOpenInsert", 8, kMergeFiles, {K::kOpen, "INS.TXT", 1}, "MSRC.TXT\nMARK\nN\nINS.TXT\n",
+       {16, 25, "FILE NAME PROBLEM - Please Check"}, "3000/3", kMainMenu},
       {"TrimOpenSource", 9, kSource, {K::kOpen, "SRC.TXT", 1}, "\ntSRC.TXT\n", kNone, "-",
        kTrimScreen},
       {"FileTypeTestOpenForAnOperation", 11, kSource, {K::kOpen, "SRC.TXT", 1}, "NSRC.TXT\n",
