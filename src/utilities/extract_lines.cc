@@ -2,6 +2,8 @@
 // to a file of its own (the source's name up to its first "." followed by 1, 2, 3 ...),
 // optionally only the lines whose numbers lie in a range. The source is only read.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,12 +31,29 @@ struct LineRange {
 double WholePart(const std::string& answer) { return std::floor(ReadNumber(answer)); }
 
 // The number a line begins with, 0 when it begins with none. Most text lines begin with a
-// letter: those are told at a glance.
+// letter, and most program lines with a plain whole number followed by a keyword: those two
+// are told at a glance, and only the rest go through the whole number reading.
 double LineNumber(std::string_view line) {
   std::size_t i = line.find_first_not_of(" \t\n");
   if (i == std::string_view::npos) return 0;
   const char c = line[i];
   if ((c < '0' || c > '9') && c != '+' && c != '-' && c != '.' && c != '&') return 0;
+  if (i == 0 && c >= '0' && c <= '9') {
+    std::size_t end = 0;
+    double whole = 0;
+    while (end < line.size() && end < 15 && line[end] >= '0' && line[end] <= '9') {
+      whole = whole * 10 + (line[end] - '0');
+      ++end;
+    }
+    // Blanks are skipped inside a number: what follows them decides whether it goes on.
+    std::size_t next = end;
+    while (next < line.size() && (line[next] == ' ' || line[next] == '\t' || line[next] == '\n')) {
+      ++next;
+    }
+    if (end < 15 && (next == line.size() || !std::strchr("0123456789.EeDd#!%&", line[next]))) {
+      return whole;
+    }
+  }
   return ReadNumber(line);
 }
 
@@ -58,6 +77,7 @@ class Extraction {
     if ((range_.given && number < range_.start) || number > range_.end) taken = false;
     if (!taken) {
       last_ = 0;
+      Flush();
       outputs_.Close();
       return true;
     }
@@ -67,12 +87,36 @@ class Extraction {
     return true;
   }
 
-  void Close() { outputs_.Close(); }
+  // A plain line with its line end, as it stands in the reader's block: runs of taken lines
+  // that lie side by side there go out in one write, by Flush.
+  bool PlainLine(std::string_view head, std::string_view with_end) {
+    return Line(head, [&](TextWriter&) {
+      if (!pending_.empty() && pending_.data() + pending_.size() == with_end.data()) {
+        pending_ = std::string_view(pending_.data(), pending_.size() + with_end.size());
+        return;
+      }
+      Flush();
+      pending_ = with_end;
+    });
+  }
+
+  // Writes the plain lines held back; before the reader reads on, which ends their block.
+  void Flush() {
+    if (pending_.empty()) return;
+    outputs_.out().Write(pending_);
+    pending_ = {};
+  }
+
+  void Close() {
+    Flush();
+    outputs_.Close();
+  }
 
  private:
   const LineRange range_;
   NumberedOutputs outputs_;
   double last_ = 0;
+  std::string_view pending_;
 };
 
 LineRange AskRange(Program& p) {
@@ -105,17 +149,24 @@ Place RunExtractLines(Program& p) {
   TextReader in(p.fs, name, Statement::kExtractOpen, Statement::kExtractRead);
   if (name.find('.') == std::string::npos) name += '.';
   Extraction extraction(p, name.substr(0, name.find('.') + 1), range);
+  constexpr std::int64_t kAll = std::int64_t{1} << 62;
   bool going = true;
-  ForEachLine(
-      in,
-      [&](std::string_view line, std::string_view with_end) {
-        if (going) going = extraction.Line(line, [&](TextWriter& out) { out.Write(with_end); });
-      },
-      [&](TextReader& reader, const TextLine& line) {
-        if (going) {
-          going = extraction.Line(line.head, [&](TextWriter& out) { reader.CopyLine(line, out); });
-        }
+  while (going && !in.AtEnd()) {
+    const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
+    if (run.lines > 0) {
+      ForEachPlainLine(run.bytes, [&](std::string_view line, std::string_view with_end) {
+        going = extraction.PlainLine(line, with_end);
+        return going;
       });
+      extraction.Flush();
+      continue;
+    }
+    const TextLine line = in.NextLine();
+    going = extraction.Line(line.head, [&](TextWriter& out) {
+      extraction.Flush();
+      in.CopyLine(line, out);
+    });
+  }
   extraction.Close();
   in.Close();
   return Place::kUtilitiesMenu;
