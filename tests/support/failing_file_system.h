@@ -2,18 +2,23 @@
 //
 // It makes the failures a test cannot arrange on a real disk, above all when the tests run as
 // root: the Nth write failing with a full disk (ENOSPC), a disk that fills up after so many
-// bytes (a short write, then ENOSPC), an open of certain names refused (EACCES), a failing
-// close or read, and reads that return only a few bytes at a time. Counts of the calls let a
-// test see what the code under test did. The kernel copy, Seek and Truncate report "not
-// supported", so that the code under test copies through Read and Write, where the faults
-// apply. Header only; tests include it as "support/failing_file_system.h".
+// bytes (a short write, then ENOSPC), an open of certain names refused (EACCES), every open or
+// only the Nth one of a name, a failing close or read, the reads or the closing of one name's
+// file failing, a refused rename or directory listing, and reads that return only a few bytes
+// at a time. Names are matched as shell patterns (fnmatch, "*" also matches "/") against the
+// host path the program opens. Counts of the calls let a test see what the code under test
+// did. The kernel copy, Seek and Truncate report "not supported", so that the code under test
+// copies through Read and Write, where the faults apply. Header only; tests include it as
+// "support/failing_file_system.h".
 #pragma once
 
+#include <fcntl.h>
 #include <fnmatch.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,23 @@ class FailingFileSystem final : public ForwardingFileSystem {
   void FailOpens(const std::string& pattern, int err = EACCES) {
     open_fails_.push_back({pattern, err});
   }
+  // Only the nth Open (1 = the next) of a path matching the pattern fails; the others pass.
+  void FailNthOpen(const std::string& pattern, int n, int err = EACCES) {
+    nth_open_fails_.push_back({pattern, n, err});
+  }
+  // Every Read and ReadAt of the file that the nth Open of a matching path gave fails.
+  void FailReadsOfNthOpen(const std::string& pattern, int n, int err = EIO) {
+    read_opens_.push_back({pattern, n, err});
+  }
+  // The Close of every descriptor opened for writing under a matching path fails (the
+  // descriptor is still closed, and what was written stays written).
+  void FailWriterCloses(const std::string& pattern, int err = EIO) {
+    writer_close_fails_.push_back({pattern, err});
+  }
+  // Every Rename and RenameNoReplace fails.
+  void FailRenames(int err = EACCES) { rename_error_ = err; }
+  // Every ListDirectory fails.
+  void FailListings(int err = EACCES) { listing_error_ = err; }
   // Each Read returns at most `bytes` bytes (0 = no limit), as a pipe or slow device might.
   void LimitReads(std::size_t bytes) { read_limit_ = bytes; }
 
@@ -49,33 +71,55 @@ class FailingFileSystem final : public ForwardingFileSystem {
   int reads() const { return reads_; }
   int writes() const { return writes_; }
   int closes() const { return closes_; }
+  // Calls this layer made fail so far.
+  int failures() const { return failures_; }
   // Descriptors opened through this layer and not yet closed through it.
   int open_descriptors() const { return static_cast<int>(open_fds_.size()); }
 
   int Open(const std::string& path, int flags, int mode = 0666) override {
     ++opens_;
     for (const auto& rule : open_fails_) {
-      if (fnmatch(rule.pattern.c_str(), path.c_str(), 0) == 0) return -rule.err;
+      if (Matches(rule.pattern, path)) return Injected(rule.err);
+    }
+    int failing_reads = 0;
+    for (auto& rule : read_opens_) {
+      if (Matches(rule.pattern, path) && ++rule.seen == rule.n) failing_reads = rule.err;
+    }
+    for (auto& rule : nth_open_fails_) {
+      if (Matches(rule.pattern, path) && ++rule.seen == rule.n) return Injected(rule.err);
     }
     const int fd = inner().Open(path, flags, mode);
-    if (fd >= 0) open_fds_.push_back(fd);
+    if (fd < 0) return fd;
+    open_fds_.push_back(fd);
+    if (failing_reads != 0) failing_reads_[fd] = failing_reads;
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+      for (const auto& rule : writer_close_fails_) {
+        if (Matches(rule.pattern, path)) failing_closes_[fd] = rule.err;
+      }
+    }
     return fd;
   }
   ssize_t Read(int fd, void* buffer, std::size_t size) override {
     ++reads_;
-    if (read_fail_.Fires()) return -read_fail_.err;
+    if (read_fail_.Fires()) return Injected(read_fail_.err);
+    if (const auto it = failing_reads_.find(fd); it != failing_reads_.end()) {
+      return Injected(it->second);
+    }
     return inner().Read(fd, buffer, Limited(size));
   }
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
     ++reads_;
-    if (read_fail_.Fires()) return -read_fail_.err;
+    if (read_fail_.Fires()) return Injected(read_fail_.err);
+    if (const auto it = failing_reads_.find(fd); it != failing_reads_.end()) {
+      return Injected(it->second);
+    }
     return inner().ReadAt(fd, buffer, Limited(size), offset);
   }
   ssize_t Write(int fd, const void* buffer, std::size_t size) override {
     ++writes_;
-    if (write_fail_.Fires()) return -write_fail_.err;
+    if (write_fail_.Fires()) return Injected(write_fail_.err);
     if (write_budget_ >= 0) {
-      if (write_budget_ == 0 && size > 0) return -budget_error_;
+      if (write_budget_ == 0 && size > 0) return Injected(budget_error_);
       size = static_cast<std::size_t>(std::min<std::int64_t>(write_budget_,
                                                              static_cast<std::int64_t>(size)));
     }
@@ -86,9 +130,29 @@ class FailingFileSystem final : public ForwardingFileSystem {
   int Close(int fd) override {
     ++closes_;
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+    failing_reads_.erase(fd);
+    const auto failing_close = failing_closes_.find(fd);
+    const int close_error = failing_close == failing_closes_.end() ? 0 : failing_close->second;
+    if (failing_close != failing_closes_.end()) failing_closes_.erase(failing_close);
     const int result = inner().Close(fd);
-    if (close_fail_.Fires()) return -close_fail_.err;
+    if (close_fail_.Fires()) return Injected(close_fail_.err);
+    if (close_error != 0) return Injected(close_error);
     return result;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (rename_error_ != 0) return Injected(rename_error_);
+    return inner().Rename(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (rename_error_ != 0) return Injected(rename_error_);
+    return inner().RenameNoReplace(from, to);
+  }
+  std::vector<std::string> ListDirectory(const std::string& dir, int& error) override {
+    if (listing_error_ != 0) {
+      error = Injected(listing_error_);
+      return {};
+    }
+    return inner().ListDirectory(dir, error);
   }
   // Copies that bypass Read and Write would slip past the faults above.
   ssize_t CopyRange(int fd_in, std::int64_t offset, int fd_out, std::size_t size) override {
@@ -112,7 +176,21 @@ class FailingFileSystem final : public ForwardingFileSystem {
     std::string pattern;
     int err;
   };
+  struct NthOpenRule {
+    std::string pattern;
+    int n;
+    int err;
+    int seen = 0;  // matching opens so far
+  };
 
+  // The result of a call made to fail: -err, counted.
+  int Injected(int err) {
+    ++failures_;
+    return -err;
+  }
+  static bool Matches(const std::string& pattern, const std::string& path) {
+    return fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
+  }
   std::size_t Limited(std::size_t size) const {
     return read_limit_ > 0 ? std::min(size, read_limit_) : size;
   }
@@ -123,11 +201,19 @@ class FailingFileSystem final : public ForwardingFileSystem {
   std::int64_t write_budget_ = -1;  // -1 = no limit
   int budget_error_ = ENOSPC;
   std::vector<OpenRule> open_fails_;
+  std::vector<NthOpenRule> nth_open_fails_;
+  std::vector<NthOpenRule> read_opens_;
+  std::vector<OpenRule> writer_close_fails_;
+  std::map<int, int> failing_reads_;   // descriptor -> errno of its reads
+  std::map<int, int> failing_closes_;  // descriptor -> errno of its close
+  int rename_error_ = 0;
+  int listing_error_ = 0;
   std::size_t read_limit_ = 0;
   int opens_ = 0;
   int reads_ = 0;
   int writes_ = 0;
   int closes_ = 0;
+  int failures_ = 0;
   std::vector<int> open_fds_;
 };
 
