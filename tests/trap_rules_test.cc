@@ -301,10 +301,9 @@ std::string CaseName(const ::testing::TestParamInfo<TrapCase>& test) {
 INSTANTIATE_TEST_SUITE_P(EveryRuleThatNamesAStatement, TrapRule,
                          ::testing::ValuesIn(TrapCases()), CaseName);
 
-// Known fault: creating the joined (third) file of Append fails as "opening the second file"
-// (rule 35, "ERROR in FILE NAME" and the utilities menu) instead of by the general rules.
+// Creating the joined (third) file of Append is no open of its inputs: the general rules decide.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_KnownFault, TrapRule,
+    AppendCreate, TrapRule,
     ::testing::Values(TrapCase{"AppendCreateJoinedFile", 38, kAppendFiles,
                                {Fault::Kind::kOpen, "C", 2}, "\naA\nB\nC\n",
                                {23, 35, "CHECK DRIVE"}, "3000/2", kMainMenu}),

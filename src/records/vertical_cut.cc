@@ -290,7 +290,7 @@ CutEnd CutLines(FileSystem& fs, const SectionTable& table, bool pad_records,
                 std::size_t source_buffer) {
   const PassSource source{source_name, Statement::kVerticalCutOpen, Statement::kVerticalReadLine,
                           source_buffer};
-  const PassOutput output{output_name, TextWriter::Mode::kAppend, Statement::kVerticalCutOpen,
+  const PassOutput output{output_name, TextWriter::Mode::kCreateNew, Statement::kVerticalCutOpen,
                           Statement::kVerticalWriteOutput, Statement::kVerticalCloseOutput};
   if (pad_records) {
     LinePass(fs, source, output, PadCut(table));
