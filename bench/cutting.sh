@@ -7,6 +7,8 @@
 #   S 10000000 bytes              beside  split -C 10000000
 #   W on a phrase in ~1/10000 lines beside csplit -s -z -n 5 FILE '/phrase/' '{*}'
 #   S 1000 bytes on 100 MiB       beside  split -C 1000        (about 100 000 files)
+#   N into 4 pieces, --unix       beside  split -n l/4         (on a file of LF lines)
+#   L method S, 100000, --unix    beside  split -l 100000      (on a file of LF lines)
 #
 # Each pair runs both tools one after the other on a warm page cache, the order alternating
 # from pair to pair; the outputs go to the same file system as the source and are deleted
@@ -18,7 +20,10 @@
 #   bench/cutting.sh [BUILD_DIR]          (default: build)
 #
 # Environment: PAIRS (default 9), WORK (default ${TMPDIR:-/tmp}/feldor-bench-cutting, kept
-# between runs so the generated files are made once), SIZE (default 1G), SMALL_SIZE (100M).
+# between runs so the generated files are made once), SIZE (default 1G), SMALL_SIZE (100M),
+# ONLY (some of: n l s w small unix-n unix-l). AGAINST=OTHER_BUILD_DIR pairs each run with
+# the same run of that build's program instead of the GNU tool (the GNU columns then hold the
+# other build's figures): two builds compared run for run.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +31,9 @@ build=${1:-$here/../build}
 build=$(cd "$build" && pwd)
 feldor=$build/feldor
 maker=$build/make_text_file_tool
-for tool in "$feldor" "$maker" /usr/bin/time split csplit; do
+against=""
+[[ -z ${AGAINST:-} ]] || against=$(cd "$AGAINST" && pwd)/feldor
+for tool in "$feldor" "$maker" /usr/bin/time split csplit ${against:+"$against"}; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -41,6 +48,9 @@ cd "$work"
   "$maker" BIG.TXT "$size" 1
 [[ -f MID.TXT && $(stat -c %s MID.TXT) -eq $(numfmt --from=iec "$small_size") ]] ||
   "$maker" MID.TXT "$small_size" 2
+# The same kind of text with LF line ends, for the runs with --unix.
+[[ -f UNIX.TXT && $(stat -c %s UNIX.TXT) -eq $(numfmt --from=iec "$size") ]] ||
+  "$maker" --unix UNIX.TXT "$size" 1
 
 # A phrase found in about one line of 10000: the candidate whose count comes nearest.
 lines=$(wc -l < BIG.TXT)
@@ -54,27 +64,36 @@ done
 
 # Many thousands of pieces: find, not a glob, so that no argument list overflows.
 clean() {
-  find "$work" -maxdepth 1 \( -name '-BIG.*' -o -name '-MID.*' \) -delete
+  find "$work" -maxdepth 1 \( -name '-BIG.*' -o -name '-MID.*' -o -name '-UNIX.*' \) -delete
   rm -rf -- "$work/gnu"
   mkdir -p "$work/gnu"
   sync  # nothing of one run is still being written back during the next
 }
 
-# run_feldor NAME KEYS: one run of the program in $work; its times go to times/NAME.feldor.
+feldor_args=()  # added to the program's command line: --unix for the LF runs
+
+# run_feldor NAME KEYS [PROGRAM [SUFFIX]]: one run of the program (or of PROGRAM) in $work;
+# its times go to times/NAME.feldor (or times/NAME.SUFFIX).
 run_feldor() {
   printf '%s' "$2" > "keys/$1"
-  /usr/bin/time -v -o "times/$1.last" "$feldor" --keys "keys/$1" --snaps /dev/null \
+  /usr/bin/time -v -o "times/$1.last" "${3:-$feldor}" --keys "keys/$1" --snaps /dev/null \
+    ${feldor_args[@]+"${feldor_args[@]}"} \
     > /dev/null 2>&1 || [[ $? -eq 3 ]]  # 3: the main menu waits for the next key
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
                  for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
                /User time/ { u = $2 } /System time/ { y = $2 } /Maximum resident/ { m = $2 }
-               END { print e, u, y, m }' "times/$1.last" >> "times/$1.feldor"
+               END { print e, u, y, m }' "times/$1.last" >> "times/$1.${4:-feldor}"
 }
 
-# run_gnu NAME COMMAND...: one run of the GNU tool in $work/gnu.
+# run_gnu NAME KEYS COMMAND...: one run of the GNU tool in $work/gnu, or with AGAINST of the
+# other build's program on the same keys.
 run_gnu() {
-  local name=$1
-  shift
+  local name=$1 keys=$2
+  shift 2
+  if [[ -n $against ]]; then
+    run_feldor "$name" "$keys" "$against" gnu
+    return
+  fi
   (cd gnu && /usr/bin/time -v -o "../times/$name.last" "$@" > /dev/null)
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
                  for (i = 1; i <= n; i++) s = s * 60 + t[i]; e = s }
@@ -82,7 +101,7 @@ run_gnu() {
                END { print e, u, y, m }' "times/$name.last" >> "times/$name.gnu"
 }
 
-# The program's pieces, in number order, must add up to the source (CR LF lines throughout):
+# The program's pieces, in number order, must add up to the source (its lines all end alike):
 # the benchmark measures correct runs only. Checked on the first pair of each benchmark.
 check_pieces() {
   local base=$1 source=$2 expect=$3
@@ -107,9 +126,9 @@ bench() {
       run_feldor "$name" "$keys"
       (( pair == 1 )) && check_pieces "${source%.TXT}" "$source" "$expect" "$whole"
       clean
-      run_gnu "$name" "$@"
+      run_gnu "$name" "$keys" "$@"
     else
-      run_gnu "$name" "$@"
+      run_gnu "$name" "$keys" "$@"
       clean
       run_feldor "$name" "$keys"
     fi
@@ -140,7 +159,7 @@ report() {
 }
 
 # ONLY="n w" runs only those benchmarks; REPORT_ONLY=1 reports the times of the last runs.
-only=${ONLY:-n l s w small}
+only=${ONLY:-n l s w small unix-n unix-l}
 run() { [[ -z ${REPORT_ONLY:-} && " $only " == *" $1 "* ]] && bench "$@" || true; }
 
 run n BIG.TXT $'NBIG.TXT\n\n4\n' 4 whole split -n l/4 ../BIG.TXT
@@ -149,8 +168,13 @@ run s BIG.TXT $'SBIG.TXT\n\n10000000\n' 0 whole split -C 10000000 ../BIG.TXT
 run w BIG.TXT "WBIG.TXT"$'\n\n'"$phrase"$'\n\n' $((matches + 1)) whole \
   csplit -s -z -n 5 ../BIG.TXT "/$phrase/" '{*}'
 run small MID.TXT $'SMID.TXT\n\n1000\n' 0 whole split -C 1000 ../MID.TXT
+feldor_args=(--unix)
+run unix-n UNIX.TXT $'NUNIX.TXT\n\n4\n' 4 whole split -n l/4 ../UNIX.TXT
+run unix-l UNIX.TXT $'LUNIX.TXT\n\nS100000\n' 0 whole split -l 100000 ../UNIX.TXT
+feldor_args=()
 
-echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($lines lines), MID.TXT $small_size;"
+echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($lines lines), MID.TXT $small_size,"
+echo "UNIX.TXT $size ($(wc -l < UNIX.TXT) LF lines);${against:+ against $against;}"
 echo "phrase \"$phrase\" in $matches lines"
 echo
 echo "| run | GNU tool | program s | GNU s | median ratio | program user s/GiB | program sys s/GiB | program peak MiB |"
@@ -160,3 +184,5 @@ report l BIG.TXT "L method S, 100000 lines" "split -l 100000"
 report s BIG.TXT "S 10000000 bytes" "split -C 10000000"
 report w BIG.TXT "W \"$phrase\"" "csplit '/$phrase/' '{*}'"
 report small MID.TXT "S 1000 bytes (100 MiB)" "split -C 1000"
+report unix-n UNIX.TXT "N into 4 pieces, LF lines, --unix" "split -n l/4"
+report unix-l UNIX.TXT "L method S, 100000 lines, LF lines, --unix" "split -l 100000"

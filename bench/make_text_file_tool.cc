@@ -1,9 +1,9 @@
-// make_text_file_tool: writes a large CR LF text file for the benchmarks.
+// make_text_file_tool: writes a large CR LF text file (LF with --unix) for the benchmarks.
 //
-//   make_text_file_tool OUT SIZE [SEED]
+//   make_text_file_tool [--unix] OUT SIZE [SEED]
 //
 // SIZE is a byte count with an optional K, M or G suffix (powers of 1024); the file is exactly
-// that long and ends with CR LF. Lines are mostly 40 to 120 bytes, some shorter (down to
+// that long and ends with its line end. Lines are mostly 40 to 120 bytes, some shorter (down to
 // empty), a few up to 400; the text is printable ASCII words with the odd tab. The same SEED
 // (default 1) gives the same file. It writes through the program's own TextWriter, so a
 // gigabyte takes a second or two.
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "files/file_system.h"
 #include "files/text_file.h"
@@ -69,9 +70,16 @@ std::size_t LineLength(Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* tool = argv[0];
+  if (argc > 1 && std::string_view(argv[1]) == "--unix") {
+    feldor::SetLineEnds(feldor::LineEnds::kUnix);
+    --argc;
+    ++argv;
+  }
+  const auto end_bytes = static_cast<std::int64_t>(feldor::LineEnd().size());
   std::int64_t size = 0;
   if (argc < 3 || argc > 4 || !ParseSize(argv[2], size)) {
-    std::fprintf(stderr, "usage: %s OUT SIZE[K|M|G] [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--unix] OUT SIZE[K|M|G] [SEED]\n", tool);
     return 2;
   }
   Random random{argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
@@ -83,19 +91,19 @@ int main(int argc, char** argv) {
     std::int64_t left = size;
     while (left > 0) {
       std::size_t length = LineLength(random);
-      // The last line is cut to fit, so the file ends with CR LF exactly at SIZE (a single
-      // byte left becomes a line of that byte without a line end).
-      if (static_cast<std::int64_t>(length) + 2 > left) {
-        length = left >= 2 ? static_cast<std::size_t>(left - 2) : 0;
+      // The last line is cut to fit, so the file ends with its line end exactly at SIZE (a
+      // single byte left after CR LF lines becomes a line of that byte without a line end).
+      if (static_cast<std::int64_t>(length) + end_bytes > left) {
+        length = left >= end_bytes ? static_cast<std::size_t>(left - end_bytes) : 0;
       }
       const std::size_t start = random.Below(pool.size() - length);
-      if (left == 1) {
+      if (left < end_bytes) {
         writer.Write("x");
         left = 0;
         break;
       }
       writer.WriteLine(std::string_view(pool).substr(start, length));
-      left -= static_cast<std::int64_t>(length) + 2;
+      left -= static_cast<std::int64_t>(length) + end_bytes;
     }
     writer.Close();
   } catch (const feldor::Failure& f) {

@@ -148,21 +148,27 @@ struct LineCounter {
     if constexpr (kUnix) {
       // Each CR ends a line, and so does each other LF: every block is settled here.
       lines += __builtin_popcountll(cr | (lf & ~after_cr));
+      EndBlock(cr, lf);
     } else {
-      if (state == CountState::kDataLf || (lf & ~after_cr) != 0) {
-        // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
-        if (cr == 0) {
-          pending = true;
-          state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
-          return;
-        }
-        Exact(p, p + 64);
-        return;
-      }
       // Every LF right after a CR and no LF kept as data before the block: each CR ends a
       // line.
-      lines += __builtin_popcountll(cr);
+      if (state != CountState::kDataLf && (lf & ~after_cr) == 0) {
+        lines += __builtin_popcountll(cr);
+        EndBlock(cr, lf);
+        return;
+      }
+      // No CR at all (a file of LF lines is one long line): nothing ends, the line goes on.
+      if (cr == 0) {
+        pending = true;
+        state = (lf >> 63) ? CountState::kDataLf : CountState::kInLine;
+        return;
+      }
+      Exact(p, p + 64);
     }
+  }
+
+  // The state after a block whose line ends are all counted, from its last byte.
+  [[gnu::always_inline]] void EndBlock(std::uint64_t cr, std::uint64_t lf) {
     pending = ((cr | lf) >> 63) == 0;
     state = (cr >> 63)   ? CountState::kAfterCr
             : (lf >> 63) ? CountState::kAfterCrLf

@@ -235,7 +235,7 @@ inline void TextReader::CopyLine(const TextLine& line, TextWriter& out) {
     out.Write(chunk);
     return false;
   });
-  out.WriteLine({});  // the writer's own line end
+  out.WriteLine("");  // the writer's own line end
 }
 
 }  // namespace feldor

@@ -88,8 +88,10 @@ class PlainWalk {
         static_cast<std::int64_t>(base + 63 + kEndBytes - start_) > max_bytes_) {
       for (std::uint64_t e = ends; e != 0; e &= e - 1) {
         const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(e));
-        const auto bytes = static_cast<std::int64_t>(at + kEndBytes - start_);
-        if (lines >= max_lines_ || bytes > max_bytes_) return false;
+        if (lines >= max_lines_ ||
+            static_cast<std::int64_t>(at + kEndBytes - start_) > max_bytes_) {
+          return false;
+        }
         ++lines;
         last_base_ = base;
         last_ends_ = e & (~e + 1);
