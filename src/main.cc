@@ -209,9 +209,9 @@ int RunOnTerminal(const Options& o) {
     return 2;
   }
   // On the terminal, long work shows how far the reading of its source has come.
-  feldor::ProgressFileSystem files(
-      feldor::RealFileSystem(),
-      [&console](const std::string& line) { console->ShowProgress(line); });
+  feldor::ProgressFileSystem files(feldor::RealFileSystem(), [&console](const std::string& line) {
+    console->ShowProgress(line);
+  });
   feldor::Program program(*console, files);
   program.command_line = JoinWords(o.words);
   feldor::RunProgram(program);

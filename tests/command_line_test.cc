@@ -108,8 +108,7 @@ TEST_F(CommandLine, HelpAndVersion) {
   FeldorResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0) << help.Describe();
   for (const char* option : {"--keys", "--clock", "--snaps", "--pause-snaps", "--unix"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from:\n"
-                                                        << help.out;
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from:\n" << help.out;
   }
   EXPECT_EQ(help.err, "");
   FeldorResult version = Run({"--version"});
@@ -211,8 +210,8 @@ TEST_F(CommandLine, LineEndsComeFromTheEnvironmentOrUnix) {
     std::string error;
     ASSERT_TRUE(ParseSnapshots(r.out, snaps, error)) << error;
     ASSERT_FALSE(snaps.empty());
-    EXPECT_NE(snaps.back().Row(11).find(c.count_row), std::string::npos)
-        << shown << ":\n" << snaps.back().Picture();
+    EXPECT_NE(snaps.back().Row(11).find(c.count_row), std::string::npos) << shown << ":\n"
+                                                                         << snaps.back().Picture();
   }
 }
 

@@ -61,10 +61,13 @@ TEST(CuttingDiskFull, TheTrapReportsItAndThePiecesKeepWhatWasWritten) {
   const std::string cut_off = longer.substr(0, kFileSizeLimit);
   const std::vector<Case> cases = {
       // 18 bytes to a piece: two small lines, one small line, then the long line alone.
-      {"by size", "SSRC.TXT\n\n18\n", {CrLf({"small 1", "small 2"}), CrLf({"small 3"}), cut_off},
+      {"by size",
+       "SSRC.TXT\n\n18\n",
+       {CrLf({"small 1", "small 2"}), CrLf({"small 3"}), cut_off},
        {}},
       // Method D: one line into file 1, the rest into file 2.
-      {"different line counts", "LSRC.TXT\n\nD1\n\n",
+      {"different line counts",
+       "LSRC.TXT\n\nD1\n\n",
        {CrLf({"small 1"}), (CrLf({"small 2", "small 3"}) + longer).substr(0, kFileSizeLimit)},
        {5, 6}},
   };

@@ -27,13 +27,12 @@ TEST(CuttingLargeFile, ASparseFileOverFourGigabytesIsCutInTwoBySize) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, before.data(), before.size(), 0), static_cast<ssize_t>(before.size()));
-    ASSERT_EQ(pwrite(fd, after.data(), after.size(), after_at),
-              static_cast<ssize_t>(after.size()));
+    ASSERT_EQ(pwrite(fd, after.data(), after.size(), after_at), static_cast<ssize_t>(after.size()));
     ASSERT_EQ(close(fd), 0);
   }
   // {Snap} shows the cutting screen with the size before the reply is typed.
-  support::ScriptResult result = support::RunKeyScript(dir.path(), "SBIG.TXT\n\n{Snap}20\n",
-                                                       {}, 600);
+  support::ScriptResult result =
+      support::RunKeyScript(dir.path(), "SBIG.TXT\n\n{Snap}20\n", {}, 600);
   EXPECT_EQ(result.run.status, 3) << result.run.Describe();
   ASSERT_TRUE(result.snaps_error.empty()) << result.snaps_error;
   ASSERT_GE(result.snaps.size(), 2u);

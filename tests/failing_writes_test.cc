@@ -34,8 +34,8 @@ std::vector<support::Snapshot> PlayProgram(const std::string& dir, FileSystem& f
 }
 
 // The first pause that shows `text` at (row, col), or nullptr.
-const support::Snapshot* PauseShowing(const std::vector<support::Snapshot>& snaps, int row,
-                                      int col, const std::string& text) {
+const support::Snapshot* PauseShowing(const std::vector<support::Snapshot>& snaps, int row, int col,
+                                      const std::string& text) {
   for (const support::Snapshot& s : snaps) {
     if (s.pause && s.Text(row, col, static_cast<int>(support::DecodeUtf8(text).size())) == text) {
       return &s;
@@ -117,8 +117,7 @@ TEST(DestinationNotWritable, ChecksTheDriveAndGoesBackToTheMainMenu) {
   std::filesystem::create_directory(dir / "LOCKED");
   FailingFileSystem fs;
   fs.FailOpens("LOCKED/*", EACCES);
-  std::vector<support::Snapshot> snaps =
-      PlayProgram(dir.path(), fs, "NREPORT.TXT\nLOCKED\\\n\n");
+  std::vector<support::Snapshot> snaps = PlayProgram(dir.path(), fs, "NREPORT.TXT\nLOCKED\\\n\n");
   const support::Snapshot* notice = PauseShowing(snaps, 23, 35, "CHECK DRIVE");
   ASSERT_NE(notice, nullptr) << snaps.back().Picture();
   EXPECT_EQ(notice->tones, "3000/2") << "the error beep sounds with the message";

@@ -38,13 +38,11 @@ TEST_F(KeyScriptStream, ALateBadTokenStopsTheRunWhereTheProgramReachesIt) {
   ASSERT_GT(keys.size(), 2 * KeyScriptReader::kBlock);
   ScriptResult r = RunKeyScript(dir.path(), keys, {}, 60);
   EXPECT_EQ(r.run.status, 2) << r.run.Describe();
-  EXPECT_NE(r.run.err.find(":10001:3: unknown key name {Nope}"), std::string::npos)
-      << r.run.err;
+  EXPECT_NE(r.run.err.find(":10001:3: unknown key name {Nope}"), std::string::npos) << r.run.err;
   EXPECT_EQ(std::count(r.run.err.begin(), r.run.err.end(), '\n'), 1) << r.run.err;
   ASSERT_TRUE(r.snaps_error.empty()) << r.snaps_error;
   ASSERT_EQ(r.snaps.size(), 1u) << "the {Snap} before the fault, and no final snapshot";
-  EXPECT_NE(r.snaps[0].Row(6).find("Cuts LARGE FILES"), std::string::npos)
-      << r.snaps[0].Picture();
+  EXPECT_NE(r.snaps[0].Row(6).find("Cuts LARGE FILES"), std::string::npos) << r.snaps[0].Picture();
 }
 
 TEST_F(KeyScriptStream, ABadTokenAfterTheEndStillFailsTheRun) {
@@ -102,8 +100,8 @@ TEST_F(KeyScriptStream, StandardInputIsPlayedAsItArrives) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   std::string binary = FELDOR_BINARY;
-  std::vector<std::string> args = {binary, "--keys", "-", "--snaps", snaps, "--clock",
-                                   kDefaultClock};
+  std::vector<std::string> args = {binary, "--keys",  "-",          "--snaps",
+                                   snaps,  "--clock", kDefaultClock};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -1,8 +1,8 @@
 // run.sh, the way a user starts the program: it builds quietly into the build directory it is
 // given and starts the program in the directory it was started from; a build that fails shows
 // the compiler's own messages and ends with status 1.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,11 +93,10 @@ TEST_F(RunScriptTest, BuildsQuietlyAndStartsTheProgramWhereItWasCalled) {
   TempDir build;
   TempDir side;
   WriteFile(side / "keys", "d*.*\n");
-  Ran ran = RunScript(std::string(FELDOR_SOURCE_DIR) + "/run.sh",
-                      {"--keys", side / "keys", "--snaps", side / "snaps", "--clock",
-                       kDefaultClock},
-                      dir.path(), {"BUILD_DIR=" + build / "b", "CMAKE_BUILD_PARALLEL_LEVEL=8"},
-                      600);
+  Ran ran =
+      RunScript(std::string(FELDOR_SOURCE_DIR) + "/run.sh",
+                {"--keys", side / "keys", "--snaps", side / "snaps", "--clock", kDefaultClock},
+                dir.path(), {"BUILD_DIR=" + build / "b", "CMAKE_BUILD_PARALLEL_LEVEL=8"}, 600);
   // The listing waits for a key when the script is used up.
   ASSERT_EQ(ran.status, 3) << ran.Describe();
   EXPECT_EQ(ran.out, "") << "snapshots go to --snaps; the build says nothing";

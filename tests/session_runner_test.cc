@@ -152,8 +152,8 @@ TEST(SessionTonesFile, ReadsTheListAsTheHeaderWritesIt) {
     std::string error;
     EXPECT_TRUE(ParseTones(good, tones, error)) << good << ": " << error;
   }
-  for (std::string bad : {"", "3000", "3000/", "/2", "3000/2,", "3000/2 100/1", "-,3000/2",
-                          "3000/2\n100/1", "x"}) {
+  for (std::string bad :
+       {"", "3000", "3000/", "/2", "3000/2,", "3000/2 100/1", "-,3000/2", "3000/2\n100/1", "x"}) {
     std::string tones;
     std::string error;
     EXPECT_FALSE(ParseTones(bad, tones, error)) << bad;
@@ -216,8 +216,8 @@ TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
   }
   std::vector<ColourExpectation> expectations;
   std::string error;
-  ASSERT_TRUE(ParseColourExpectations("24:20:1:31,1\n25:26:5:1,7\r\n24:1:19:15,1\n\n",
-                                      expectations, error))
+  ASSERT_TRUE(
+      ParseColourExpectations("24:20:1:31,1\n25:26:5:1,7\r\n24:1:19:15,1\n\n", expectations, error))
       << error;
   EXPECT_EQ(CheckColours(expectations, grid), "");
 
@@ -227,8 +227,7 @@ TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
   EXPECT_NE(report.find("colours line 1, row 25 cols 26-31: expected 1,7, col 31 is 15,1"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("row 25: 1-25 15,1; 26-30 1,7; 31-80 15,1"), std::string::npos)
-      << report;
+  EXPECT_NE(report.find("row 25: 1-25 15,1; 26-30 1,7; 31-80 15,1"), std::string::npos) << report;
   EXPECT_NE(report.find("colours line 2, row 24 cols 21-21: expected 31,1, col 21 is 15,1"),
             std::string::npos)
       << report;
@@ -237,11 +236,11 @@ TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
 // ---- The cases ----
 
 // The files a case folder may hold; tests/sessions/README.md says what each one means.
-const std::set<std::string> kCaseFiles = {"keys",   "args", "in",     "out",    "screen",
+const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",    "screen",
                                           "status", "tones", "cursor", "colours"};
 
 struct SessionCase {
-  std::string group;      // the folder names, as they stand
+  std::string group;  // the folder names, as they stand
   std::string name;
   std::string test_name;  // GROUP_CASE with every other character made "_", for gtest
   std::string dir;
@@ -277,9 +276,8 @@ std::vector<SessionCase> FindCases(bool known_faults) {
       cases.push_back(std::move(c));
     }
   }
-  std::sort(cases.begin(), cases.end(), [](const SessionCase& a, const SessionCase& b) {
-    return a.test_name < b.test_name;
-  });
+  std::sort(cases.begin(), cases.end(),
+            [](const SessionCase& a, const SessionCase& b) { return a.test_name < b.test_name; });
   return cases;
 }
 
@@ -351,15 +349,16 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
 
 // Empty when the replay shows the same glyphs as the program's final snapshot wherever colours
 // are checked; else the rows where they part, since colours of other text would prove nothing.
-std::string CompareReplay(const std::vector<ColourExpectation>& expectations,
-                          const Replay& replay, const Snapshot& snap) {
+std::string CompareReplay(const std::vector<ColourExpectation>& expectations, const Replay& replay,
+                          const Snapshot& snap) {
   std::string report;
   for (const ColourExpectation& e : expectations) {
-    std::u32string want = DecodeUtf8(snap.Row(e.row)).substr(
-        static_cast<std::size_t>(e.col - 1), static_cast<std::size_t>(e.length));
-    std::u32string got = DecodeUtf8(replay.rows[static_cast<std::size_t>(e.row - 1)])
-                             .substr(static_cast<std::size_t>(e.col - 1),
-                                     static_cast<std::size_t>(e.length));
+    std::u32string want =
+        DecodeUtf8(snap.Row(e.row))
+            .substr(static_cast<std::size_t>(e.col - 1), static_cast<std::size_t>(e.length));
+    std::u32string got =
+        DecodeUtf8(replay.rows[static_cast<std::size_t>(e.row - 1)])
+            .substr(static_cast<std::size_t>(e.col - 1), static_cast<std::size_t>(e.length));
     if (want == got) continue;
     report += "colours line " + std::to_string(e.line) + ": the program shows \"" +
               EncodeUtf8(want) + "\" there, the in-process replay \"" + EncodeUtf8(got) + "\"\n";
@@ -418,8 +417,8 @@ void PlayCase(const SessionCase& c) {
 
   const Snapshot* final_snap = result.Final();
   std::string picture = final_snap != nullptr ? final_snap->Picture() : "(no snapshot)\n";
-  EXPECT_EQ(result.run.status, expected_status)
-      << result.run.Describe() << "\nfinal screen:\n" << picture;
+  EXPECT_EQ(result.run.status, expected_status) << result.run.Describe() << "\nfinal screen:\n"
+                                                << picture;
   ASSERT_TRUE(result.snaps_error.empty()) << result.snaps_error << "; " << result.run.Describe();
   ASSERT_NE(final_snap, nullptr) << "no snapshot was written; " << result.run.Describe();
 
@@ -442,7 +441,7 @@ void PlayCase(const SessionCase& c) {
   // Without out/ the files of in/ must be left as they were, and nothing may be added.
   const bool has_out = fs::is_directory(dir + "/out");
   TempDir nothing;
-  std::string expected_dir = has_out                          ? dir + "/out"
+  std::string expected_dir = has_out                         ? dir + "/out"
                              : fs::is_directory(dir + "/in") ? dir + "/in"
                                                              : nothing.path();
   std::string files_report = CompareFiles(expected_dir, work.path());
@@ -468,8 +467,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Folder);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FolderWithAKnownFault);
 INSTANTIATE_TEST_SUITE_P(SessionCases, Folder, ::testing::ValuesIn(FindCases(false)),
                          [](const auto& test) { return test.param.test_name; });
-INSTANTIATE_TEST_SUITE_P(SessionCases, FolderWithAKnownFault,
-                         ::testing::ValuesIn(FindCases(true)),
+INSTANTIATE_TEST_SUITE_P(SessionCases, FolderWithAKnownFault, ::testing::ValuesIn(FindCases(true)),
                          [](const auto& test) { return test.param.test_name; });
 
 }  // namespace

@@ -4,8 +4,8 @@
 // the terminal, wait in a window too small for the page and redraw it when the window grows,
 // hand the terminal to a shell and take it back, tick the clock, and leave its last screen
 // behind when it ends.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,9 +179,9 @@ class TmuxSession {
   // it can stop the server.
   bool StartFeldor(const std::string& dir, int width = 80, int height = 25,
                    const std::string& env = "") const {
-    const std::string command =
-        "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " timeout --foreground 50 '" +
-        std::string(FELDOR_BINARY) + "'; echo \"feldor ended with status $?\"; exec sleep 60";
+    const std::string command = "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env +
+                                " timeout --foreground 50 '" + std::string(FELDOR_BINARY) +
+                                "'; echo \"feldor ended with status $?\"; exec sleep 60";
     return Tmux({"new-session", "-d", "-s", "feldor", "-x", std::to_string(width), "-y",
                  std::to_string(height), "-c", dir, command},
                 false)
@@ -327,7 +327,8 @@ TEST(TerminalTmuxTest, AltSRunsTheShellAndExitComesBackToTheMenu) {
   auto rows = tmux.Rows();
   EXPECT_EQ(At(rows, 2, 25, 32), "type EXIT to return to \"FELDOR\"") << PaneText(rows);
   EXPECT_EQ(PaneText(rows).find("Cuts LARGE FILES"), std::string::npos)
-      << "the page is cleared before the shell starts\n" << PaneText(rows);
+      << "the page is cleared before the shell starts\n"
+      << PaneText(rows);
 
   // The sum is worked out by the shell, so the text can only appear if the shell ran it.
   tmux.Keys("echo shell-says-$((6 * 7))");
@@ -339,7 +340,8 @@ TEST(TerminalTmuxTest, AltSRunsTheShellAndExitComesBackToTheMenu) {
   rows = tmux.Rows();
   ExpectMainMenu(rows);
   EXPECT_EQ(PaneText(rows).find("shell-says"), std::string::npos)
-      << "the page is drawn again over the shell's output\n" << PaneText(rows);
+      << "the page is drawn again over the shell's output\n"
+      << PaneText(rows);
 
   tmux.Keys("Q");
   ASSERT_TRUE(tmux.WaitFor("feldor ended with status 0")) << PaneText(tmux.Rows());
@@ -395,8 +397,8 @@ TEST(TerminalTmuxTest, AShellThatCannotStartShowsTheErrorCodeScreen) {
   TmuxSession tmux(dir / "tmux.socket");
   const std::string command =
       "env SHELL=/no/such/shell TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout "
-      "--foreground 120 '" + std::string(FELDOR_BINARY) +
-      "'; echo \"feldor ended with status $?\"; exec sleep 60";
+      "--foreground 120 '" +
+      std::string(FELDOR_BINARY) + "'; echo \"feldor ended with status $?\"; exec sleep 60";
   ASSERT_EQ(tmux.Tmux({"new-session", "-d", "-s", "feldor", "-x", "80", "-y", "25", "-c",
                        dir.path(), command},
                       false)

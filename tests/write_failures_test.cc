@@ -90,12 +90,16 @@ const std::vector<WriteCase>& WriteCases() {
       {"AppendIntoANewFile", "\naA\nB\nC\n", {{"A", Text::kBig}, {"B", Text::kSmall}}, "C"},
       {"AppendInPlace", "\naA\nB/\n", {{"A", Text::kSmall}, {"B", Text::kBig}}, "A"},
       // Bytes 1 to 4 twice with 200 periods between: every line is long enough.
-      {"VerticalCut", "VSRC.TXT\n2\n1\n4\n1\n4\nOUT.TXT\n(200,46)\n\n", {{"SRC.TXT", Text::kBig}},
+      {"VerticalCut",
+       "VSRC.TXT\n2\n1\n4\n1\n4\nOUT.TXT\n(200,46)\n\n",
+       {{"SRC.TXT", Text::kBig}},
        "OUT.TXT"},
       {"Pad", "PSRC.TXT\n60\n*\nOUT.TXT\n", {{"SRC.TXT", Text::kBig}}, "OUT.TXT"},
       // The numbered lines lose the "t" at their end.
       {"Trim", "\ntSRC.TXT\nOUT.TXT\nt\n", {{"SRC.TXT", Text::kBig}}, "OUT.TXT"},
-      {"Glue", "\ngL.TXT\nR.TXT\nOUT.TXT\n | \n", {{"L.TXT", Text::kBig}, {"R.TXT", Text::kBig}},
+      {"Glue",
+       "\ngL.TXT\nR.TXT\nOUT.TXT\n | \n",
+       {{"L.TXT", Text::kBig}, {"R.TXT", Text::kBig}},
        "OUT.TXT"},
       // A new file at each change of the first byte: the numbered lines, the chapter
       // headings and the marker.

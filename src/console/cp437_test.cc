@@ -14,8 +14,8 @@ TEST(Cp437Test, GlyphsOfTheScreensPieces) {
     char32_t glyph;
   };
   for (const Case& c : {
-           Case{0, U' '}, Case{255, U' '}, Case{32, U' '}, Case{'A', U'A'}, Case{'~', U'~'},
-           Case{1, U'☺'}, Case{13, U'♪'}, Case{24, U'↑'}, Case{26, U'→'}, Case{127, U'⌂'},
+           Case{0, U' '},   Case{255, U' '}, Case{32, U' '},  Case{'A', U'A'}, Case{'~', U'~'},
+           Case{1, U'☺'},   Case{13, U'♪'},  Case{24, U'↑'},  Case{26, U'→'},  Case{127, U'⌂'},
            Case{179, U'│'}, Case{196, U'─'}, Case{218, U'┌'}, Case{191, U'┐'}, Case{192, U'└'},
            Case{217, U'┘'}, Case{186, U'║'}, Case{205, U'═'}, Case{201, U'╔'}, Case{187, U'╗'},
            Case{200, U'╚'}, Case{188, U'╝'}, Case{204, U'╠'}, Case{185, U'╣'}, Case{128, U'Ç'},

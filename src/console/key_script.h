@@ -41,8 +41,7 @@ struct KeyScriptError {
 
 // Parses a whole script into `events`. On a bad token (an unknown name, or a "{" that is not
 // closed on its line) returns false, fills `error` and leaves `events` as it was.
-bool ParseKeyScript(std::string_view text, std::vector<ScriptEvent>& events,
-                    KeyScriptError& error);
+bool ParseKeyScript(std::string_view text, std::vector<ScriptEvent>& events, KeyScriptError& error);
 
 // Reads the notation one byte at a time; keeps at most a few dozen bytes of a token, however
 // long the token or its line. After a kBad step it must not be fed again.

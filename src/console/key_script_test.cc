@@ -107,8 +107,7 @@ TEST_P(KeyScriptParses, ReaderGivesTheSameEventsWhateverPiecesTheBytesComeIn) {
 INSTANTIATE_TEST_SUITE_P(
     Notation, KeyScriptParses,
     ::testing::Values(
-        GoodCase{"Empty", "", ""},
-        GoodCase{"PlainBytesAreTheirCodes", "aZ1 ", "97 90 49 32"},
+        GoodCase{"Empty", "", ""}, GoodCase{"PlainBytesAreTheirCodes", "aZ1 ", "97 90 49 32"},
         GoodCase{"LineFeedIsEnterAndCarriageReturnIsSkipped", "a\r\nb\n", "97 13 98 13"},
         GoodCase{"LoneCarriageReturnIsSkipped", "\r\r", ""},
         GoodCase{"HighBytesAndNulAreKeys", std::string("\xE9\x00\xFF", 3), "233 0 255"},
@@ -120,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"EditingKeys", "{Home}{End}{PgUp}{PgDn}{Ins}{Del}",
                  "0+71 0+79 0+73 0+81 0+82 0+83"},
         GoodCase{"FunctionKeys", "{F1}{F9}{F10}", "0+59 0+67 0+68"},
-        GoodCase{"NamesInAnyCase", "{ENTER}{esc}{pgdn}{f10}{sNaP}{IDLE}", "13 27 0+81 0+68 Snap Idle"},
+        GoodCase{"NamesInAnyCase", "{ENTER}{esc}{pgdn}{f10}{sNaP}{IDLE}",
+                 "13 27 0+81 0+68 Snap Idle"},
         GoodCase{"AltLetters", "{Alt+A}{Alt+c}{Alt+S}{alt+z}", "0+30 0+46 0+31 0+44"},
         GoodCase{"ChrAndExtCodes", "{Chr 0}{Chr 65}{chr 255}{Ext 46}{EXT 0}{Chr  007}",
                  "0 65 255 0+46 0+0 7"},
@@ -195,10 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LongNameIsShownCut", "{" + std::string(50, 'x') + "}", 1, 1,
                 "{" + std::string(40, 'x') + "...}"},
         BadCase{"KnownNameWithLongTail", "{Enter" + std::string(50, ' ') + "}", 1, 1, "Enter"},
-        BadCase{"FarAlongALongLine", std::string(20000, 'a') + "\n" + std::string(9000, 'b') +
-                "{Bad}", 2, 9001, "Bad"}),
+        BadCase{"FarAlongALongLine",
+                std::string(20000, 'a') + "\n" + std::string(9000, 'b') + "{Bad}", 2, 9001, "Bad"}),
     [](const auto& test) { return std::string(test.param.name); });
-
 
 // A long script made on the fly: `units` copies of one unit of text, handed out in reads of
 // whatever size the reader asks for, so that the script itself is never in memory.
@@ -282,8 +281,7 @@ TEST(KeyScriptReaderMemory, MillionsOfKeysAreReadWithTheSameFewKilobytes) {
 TEST(KeyScriptReaderLateFault, ABadTokenFarOnIsFoundWithItsLineWhenItsBlockIsRead) {
   // 3 million lines of "k", then a bad token on the next line.
   constexpr std::int64_t kLines = 3'000'000;
-  KeyScriptReader reader(
-      std::make_unique<RepeatedBytes>("k\n", kLines, "kk {Chr 300}{Enter}"));
+  KeyScriptReader reader(std::make_unique<RepeatedBytes>("k\n", kLines, "kk {Chr 300}{Enter}"));
   ASSERT_TRUE(reader.ReadAhead()) << "the first block is sound";
   std::int64_t given = 0;
   ScriptEvent event;

@@ -112,8 +112,7 @@ void ScriptConsole::WriteSnapshot(bool pause) {
   std::string out = "=== snap " + std::to_string(snap_count_) + " cursor " +
                     std::to_string(s.row()) + ',' + std::to_string(s.col()) +
                     (s.cursor_visible() ? " on" : " off") + " tones " +
-                    (tones_.empty() ? std::string("-") : tones_) + (pause ? " pause" : "") +
-                    '\n';
+                    (tones_.empty() ? std::string("-") : tones_) + (pause ? " pause" : "") + '\n';
   for (int row = 1; row <= kRows; ++row) {
     out += Cp437ToUtf8(s.RowBytes(row));
     out += '\n';
@@ -146,8 +145,8 @@ std::optional<TimePoint> ParseClock(const std::string& text) {
   int hour = number(11, 2);
   int minute = number(14, 2);
   int second = number(17, 2);
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-      minute > 59 || second > 59) {
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 59) {
     return std::nullopt;
   }
   std::tm tm{};

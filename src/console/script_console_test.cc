@@ -197,8 +197,11 @@ TEST(ScriptConsoleShell, RunsTheShellWithoutATerminalAndWaitsForIt) {
                      "#!/bin/sh\n"
                      "sleep 0.2\n"
                      "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                     "printf '%s\\n' \"$fds\" > '" + marker + ".tmp'\n"
-                     "mv '" + marker + ".tmp' '" + marker + "'\n");
+                     "printf '%s\\n' \"$fds\" > '" +
+                         marker +
+                         ".tmp'\n"
+                         "mv '" +
+                         marker + ".tmp' '" + marker + "'\n");
   ASSERT_EQ(chmod(shell.c_str(), 0755), 0);
   {
     ScopedShell with(shell);

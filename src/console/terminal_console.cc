@@ -51,8 +51,8 @@ volatile sig_atomic_t g_terminal_taken = 0;
 termios g_original_modes;
 bool g_have_original_modes = false;
 
-constexpr int kDeadlySignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
+constexpr int kDeadlySignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 struct sigaction g_previous[NSIG];
 
 void PrepareRestore(const std::string& bytes) {
@@ -73,9 +73,7 @@ void WriteAll(const char* data, std::size_t size) {
   }
 }
 
-bool IsFault(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-}
+bool IsFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
 extern "C" void OnDeadlySignal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
@@ -296,8 +294,8 @@ void TerminalConsole::DrawCell(int index, const Cell& cell) {
 
 void TerminalConsole::DrawPage() {
   const Screen& s = screen_;
-  const bool cursor_moved = s.row() != shown_row_ || s.col() != shown_col_ ||
-                            s.cursor_visible() != shown_cursor_;
+  const bool cursor_moved =
+      s.row() != shown_row_ || s.col() != shown_col_ || s.cursor_visible() != shown_cursor_;
   if (shown_valid_ && s.version() == shown_version_ && !cursor_moved) return;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
@@ -319,9 +317,10 @@ void TerminalConsole::DrawPage() {
 }
 
 void TerminalConsole::DrawTooSmall() {
-  const std::string text = "FELDOR needs a window of at least 80 columns and 25 rows; this one has " +
-                           std::to_string(COLS) + " columns and " + std::to_string(LINES) +
-                           " rows. Please make the window larger.";
+  const std::string text =
+      "FELDOR needs a window of at least 80 columns and 25 rows; this one has " +
+      std::to_string(COLS) + " columns and " + std::to_string(LINES) +
+      " rows. Please make the window larger.";
   werase(stdscr);
   // Word-wrapped to the window's width.
   const int width = std::max(COLS, 1);
@@ -520,7 +519,7 @@ void TerminalConsole::TakeBack() {
   taken_ = true;
   g_terminal_taken = 1;
   // The window may have changed size while the shell had it.
-  winsize ws {};
+  winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != LINES || ws.ws_col != COLS)) {
     resize_term(ws.ws_row, ws.ws_col);
@@ -539,7 +538,8 @@ int TerminalConsole::RunShell() {
   LetGo(screen_.row(), screen_.col());
 
   // Like system(): Ctrl+C and Ctrl+\ belong to the shell while it runs.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);

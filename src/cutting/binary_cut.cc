@@ -13,9 +13,9 @@
 #include "cutting/byte_size_editor.h"
 #include "cutting/cluster_copy.h"
 #include "files/file_system.h"
+#include "files/name_screens.h"
 #include "files/output_namer.h"
 #include "files/typed_files.h"
-#include "files/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
@@ -137,8 +137,8 @@ Place OutputNamesAndCopy(Program& p, const std::string& source_name, const Clust
     PrintLineAt(p, 7, 30, "Do not use any extension.");
     PrintLineAt(p, 8, 18,
                 "Numbers, 1 -" + PrintedWhole(layout.files) + ", will automatically be assigned.");
-    std::string reply = AskName(
-        p, {.top = 10, .style = 2, .prompt_row = 11, .prompt = "Enter Output Filename: "});
+    std::string reply =
+        AskName(p, {.top = 10, .style = 2, .prompt_row = 11, .prompt = "Enter Output Filename: "});
     if (reply.empty()) return Place::kMainMenu;
     std::size_t dot = reply.find('.');
     stem = dot == std::string::npos ? reply + "." : reply.substr(0, dot + 1);

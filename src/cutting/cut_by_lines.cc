@@ -83,8 +83,7 @@ Place RunCutByLines(Program& p) {
   PrintLineAt(p, 4, 24, "L = #Lines to be in each new file");
   ShowSourceSize(p, 7);
   FrameBox(p, 10, 60, 1, 1);
-  PrintLineAt(p, 11, 12,
-              p.SourceName + " has" + PrintedWhole(p.SourceLines) + "lines.");
+  PrintLineAt(p, 11, 12, p.SourceName + " has" + PrintedWhole(p.SourceLines) + "lines.");
   FrameBox(p, 14, 60, 7, 1);
   PrintLineAt(p, 15, 12, "You can make all files have the same number of lines");
   PrintLineAt(p, 16, 12, "or you can have individual numbers for each file.");

@@ -20,11 +20,9 @@ TEST(CutByLines, RefusedLineCountsBeepOrGoBack) {
   };
   const std::vector<Case> cases = {
       {"24", Place::kCutByLines, "3000/2"},  // below 25: beep, the first screen again
-      {"-5", Place::kCutByLines, "3000/2"},
-      {"24.9", Place::kCutByLines, "3000/2"},  // rounded down
-      {"abc", Place::kMainMenu, "-"},          // reads as 0: straight back, no beep
-      {"", Place::kMainMenu, "-"},
-      {"0.5", Place::kMainMenu, "-"},
+      {"-5", Place::kCutByLines, "3000/2"}, {"24.9", Place::kCutByLines, "3000/2"},  // rounded down
+      {"abc", Place::kMainMenu, "-"},  // reads as 0: straight back, no beep
+      {"", Place::kMainMenu, "-"},          {"0.5", Place::kMainMenu, "-"},
   };
   support::TempDir dir;
   support::WriteFile(dir / "SRC.TXT", "a\r\nb\r\n");

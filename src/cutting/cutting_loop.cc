@@ -71,7 +71,9 @@ class ByteTally {
  public:
   static constexpr bool kTakesPlainLines = true;
   explicit ByteTally(const PieceRule& rule)
-      : target_(rule.target), limit_(rule.piece_limit), largest_(LargestOpenTally(target_)),
+      : target_(rule.target),
+        limit_(rule.piece_limit),
+        largest_(LargestOpenTally(target_)),
         line_end_(static_cast<std::int64_t>(LineEnd().size())) {}
   // Pieces of a few bytes get a buffer of about their size: a cut into a hundred thousand
   // pieces would otherwise set up a large buffer for each. Longer lines still go out whole.
@@ -165,8 +167,8 @@ void CuttingLoop(Program& p, Rule rule, std::size_t reader_buffer) {
   bool has_pending = false;
   for (std::int64_t piece_number = 1;; ++piece_number) {
     TextWriter piece(p.fs, NumberedName(p.OutputBase, piece_number), TextWriter::Mode::kAppend,
-                     Statement::kCutOpenPiece, Statement::kCutWritePiece,
-                     Statement::kCutClosePiece, rule.WriterBuffer());
+                     Statement::kCutOpenPiece, Statement::kCutWritePiece, Statement::kCutClosePiece,
+                     rule.WriterBuffer());
     rule.StartPiece();
     if (has_pending) {
       if (rule.KeepsPending()) {

@@ -11,9 +11,9 @@
 #include "files/error_numbers.h"
 #include "files/file_system.h"
 #include "files/line_pager.h"
+#include "files/name_screens.h"
 #include "files/text_file.h"
 #include "files/typed_files.h"
-#include "files/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
@@ -39,12 +39,11 @@ std::string AskSaveName(Program& p) {
     FrameBox(p, 6, 60, 1, 1);
     PrintLineAt(p, 4, 22, "I = Inspect and save what you want to");
     ShowSourceSize(p, 7);
-    std::string name =
-        AskName(p, {.top = 11,
-                    .height = 2,
-                    .prompt_row = 13,
-                    .prompt = "they should be known as what filename? ",
-                    .note = "When you save individual lines from the above file, "});
+    std::string name = AskName(p, {.top = 11,
+                                   .height = 2,
+                                   .prompt_row = 13,
+                                   .prompt = "they should be known as what filename? ",
+                                   .note = "When you save individual lines from the above file, "});
     if (name.empty() || name == p.SourceName) return {};
     if (!NameIsTaken(p, Statement::kInspectProbe, name, {20, 35, "FILE EXISTS"})) return name;
   }
@@ -136,8 +135,18 @@ class Inspector {
 
   void KeyLine() {
     static constexpr std::string_view kParts[] = {
-        "SPACE", "=Keep screen ", "\x11\xC4\xD9", "=keep top ",     "K", "eep remaining ",
-        "S",     "kip top ",      "N",            "one on screen ", "Q", "uit this ",
+        "SPACE",
+        "=Keep screen ",
+        "\x11\xC4\xD9",
+        "=keep top ",
+        "K",
+        "eep remaining ",
+        "S",
+        "kip top ",
+        "N",
+        "one on screen ",
+        "Q",
+        "uit this ",
     };
     Locate(p_, 25, 1);
     bool reverse = true;

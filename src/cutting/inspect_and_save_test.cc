@@ -21,8 +21,8 @@ using support::ScriptHarness;
 class InspectFailureTest : public support::TempDirTest {
  protected:
   void SetUp() override {
-    for (int i = 1; i <= 30; ++i) source_ += "line " + std::string(i < 10 ? "0" : "") +
-                                             std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 30; ++i)
+      source_ += "line " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
     Write("src.txt", source_);
   }
 

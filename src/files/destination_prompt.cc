@@ -21,8 +21,8 @@ void DestinationPrompt(Program& p) {
   for (;;) {
     FrameBox(p, 16, 60, 1, 1);
     for (;;) {
-      PrintLineAt(p, 20, 15, "If you just Press [ENTER], " + quote + p.SourceDir + quote +
-                                 " will be Used");
+      PrintLineAt(p, 20, 15,
+                  "If you just Press [ENTER], " + quote + p.SourceDir + quote + " will be Used");
       PrintAt(p, 17, 12, "Enter Drive/Path to put the files : ");
       std::string answer = LineEntry(p);
       if (answer.empty()) {

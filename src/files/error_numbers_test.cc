@@ -29,7 +29,8 @@ TEST(ErrorNumberForPath, MissingDirectoryIsPathNotFound) {
       {"NO-SUCH-NAME-HERE", errors::kFileNotFound},
       {"", errors::kFileNotFound},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorNumberForPath(RealFileSystem(), ENOENT, c.path), c.number) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorNumberForPath(RealFileSystem(), ENOENT, c.path), c.number) << c.path;
 }
 
 }  // namespace

@@ -68,9 +68,7 @@ class PosixFileSystem final : public FileSystem {
     }
     return 0;
   }
-  int Remove(const std::string& path) override {
-    return ::unlink(path.c_str()) < 0 ? -errno : 0;
-  }
+  int Remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? -errno : 0; }
   int IsDirectory(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) < 0) return -errno;

@@ -53,9 +53,7 @@ class FileSystem {
   }
   // lseek(2): the new offset or -errno. SEEK_DATA and SEEK_HOLE find the holes of a sparse
   // file.
-  virtual std::int64_t Seek(int /*fd*/, std::int64_t /*offset*/, int /*whence*/) {
-    return -ESPIPE;
-  }
+  virtual std::int64_t Seek(int /*fd*/, std::int64_t /*offset*/, int /*whence*/) { return -ESPIPE; }
   // ftruncate(2): sets the length of an open file; 0 or -errno.
   virtual int Truncate(int /*fd*/, std::int64_t /*size*/) { return -ENOSYS; }
   // The type bits of an open file's mode (st_mode & S_IFMT from fstat(2): S_IFREG, S_IFDIR,

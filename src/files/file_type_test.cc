@@ -42,10 +42,10 @@ const std::string kHigh5 = Repeat('\xE9', 5);
 const VerdictCase kVerdicts[] = {
     {"empty file", "", FileKind::kAscii, 0, 0, 0},
     {"only empty lines", "\r\n\r\n\r\r\n", FileKind::kAscii, 0, 0, 0},
-    {"five high in the first three lines", "a\xE9\xE9\r\n\xE9\xE9\r\nb\xE9\r\n",
-     FileKind::kBinary, 3, 7, 5},
-    {"four high in the first three lines", "a\xE9\xE9\r\n\xE9\r\nb\xE9\r\n", FileKind::kAscii,
-     3, 6, 4},
+    {"five high in the first three lines", "a\xE9\xE9\r\n\xE9\xE9\r\nb\xE9\r\n", FileKind::kBinary,
+     3, 7, 5},
+    {"four high in the first three lines", "a\xE9\xE9\r\n\xE9\r\nb\xE9\r\n", FileKind::kAscii, 3, 6,
+     4},
     // Positions 246 to 250 are examined, 251 on are not.
     {"five high ending at position 250", Repeat('a', 245) + kHigh5 + "\r\nx\r\ny\r\n",
      FileKind::kBinary, 3, 252, 5},
@@ -53,31 +53,27 @@ const VerdictCase kVerdicts[] = {
      FileKind::kAscii, 3, 252, 4},
     {"high past position 250", Repeat('a', 250) + Repeat('\xE9', 40) + "\r\nx\r\ny\r\n",
      FileKind::kAscii, 3, 252, 0},
-    {"high in the fourth line", "a\r\nb\r\nc\r\n" + kHigh5 + "\r\n", FileKind::kAscii, 3, 3,
-     0},
-    {"a 26 before the first high", "abc\x1A" + kHigh5 + "\r\n" + kHigh5 + "\r\n",
-     FileKind::kAscii, 1, 3, 0},
+    {"high in the fourth line", "a\r\nb\r\nc\r\n" + kHigh5 + "\r\n", FileKind::kAscii, 3, 3, 0},
+    {"a 26 before the first high", "abc\x1A" + kHigh5 + "\r\n" + kHigh5 + "\r\n", FileKind::kAscii,
+     1, 3, 0},
     // Counted as lines, the empty ones would end the test before the fifth high character.
-    {"empty lines between", "\r\n\xE9\xE9\r\n\r\n\xE9\xE9\r\n\r\n\r\n\xE9\r\n",
-     FileKind::kBinary, 3, 5, 5},
+    {"empty lines between", "\r\n\xE9\xE9\r\n\r\n\xE9\xE9\r\n\r\n\r\n\xE9\r\n", FileKind::kBinary,
+     3, 5, 5},
     {"lines of NULs are empty", "\0\0\0\r\n\xE9\xE9\r\n\0\r\n\xE9\0\xE9\r\n\xE9\r\n"s,
      FileKind::kBinary, 3, 5, 5},
     {"CR alone ends a line", "\xE9\xE9\r\xE9\xE9\r\xE9\r" + kHigh5, FileKind::kBinary, 3, 5, 5},
     // A line feed without a carriage return is data: the "fourth line" is still the first.
-    {"line feeds alone do not end lines", "a\nb\nc\n" + kHigh5 + "\n", FileKind::kBinary, 1,
-     12, 5},
-    {"a last line without a line end", "ab\r\n\r\n\xE9\xE9\xE9\xE9\xE9", FileKind::kBinary, 2,
-     7, 5},
+    {"line feeds alone do not end lines", "a\nb\nc\n" + kHigh5 + "\n", FileKind::kBinary, 1, 12, 5},
+    {"a last line without a line end", "ab\r\n\r\n\xE9\xE9\xE9\xE9\xE9", FileKind::kBinary, 2, 7,
+     5},
     // Lines far longer than the test's buffer: their first 250 characters count, the rest is
     // passed over, and the lines after them are still found.
-    {"a line of megabytes then two more", Repeat('a', 250) + Repeat('\xE9', 3 << 20) +
-                                              "\r\n\xE9\xE9\r\n\xE9\xE9\xE9\r\n",
+    {"a line of megabytes then two more",
+     Repeat('a', 250) + Repeat('\xE9', 3 << 20) + "\r\n\xE9\xE9\r\n\xE9\xE9\xE9\r\n",
      FileKind::kBinary, 3, 255, 5},
-    {"a Unix file is one line", Repeat('\n', 3 << 20) + kHigh5 + "\n", FileKind::kAscii, 1, 250,
-     0},
-    {"NULs far past the buffer before the characters", Repeat('\0', 200 << 10) + "x" + kHigh5 +
-                                                           Repeat('y', 1 << 20),
-     FileKind::kBinary, 1, 250, 5},
+    {"a Unix file is one line", Repeat('\n', 3 << 20) + kHigh5 + "\n", FileKind::kAscii, 1, 250, 0},
+    {"NULs far past the buffer before the characters",
+     Repeat('\0', 200 << 10) + "x" + kHigh5 + Repeat('y', 1 << 20), FileKind::kBinary, 1, 250, 5},
 };
 
 TEST_F(FileTypeTestFixture, Verdicts) {

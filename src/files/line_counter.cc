@@ -198,8 +198,7 @@ void BlockMasksSse2(const char* q, std::uint64_t& cr, std::uint64_t& lf, std::ui
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
     const auto bits = [v, i](char c) {
       const __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
-             << (16 * i);
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
     };
     cr |= bits(kCr);
     lf |= bits(kLf);
@@ -220,7 +219,7 @@ const char* CountBlocksSse2(LineCounter<kUnix>& counter, const char* p, const ch
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits64Avx2(__m256i lo, __m256i hi,
-                                                                           char c) {
+                                                                            char c) {
   const __m256i x = _mm256_set1_epi8(c);
   const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, x)));
   const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, x)));
@@ -229,7 +228,7 @@ const char* CountBlocksSse2(LineCounter<kUnix>& counter, const char* p, const ch
 
 template <bool kUnix>
 [[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter<kUnix>& shared,
-                                                            const char* p, const char* end) {
+                                                           const char* p, const char* end) {
   // A local copy stays in registers: stores through the reference might alias the bytes.
   LineCounter<kUnix> counter = shared;
   const __m256i nul = _mm256_setzero_si256();
@@ -281,7 +280,7 @@ void WalkPlainLinesSse2(PlainWalk<kUnix>& shared, const char* buffer) {
 
 template <bool kUnix>
 [[gnu::target("avx2,popcnt")]] void WalkPlainLinesAvx2(PlainWalk<kUnix>& shared,
-                                                        const char* buffer) {
+                                                       const char* buffer) {
   PlainWalk<kUnix> walk = shared;
   const __m256i nul = _mm256_setzero_si256();
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
@@ -327,8 +326,7 @@ void WalkPlainLinesWidest(PlainWalk<kUnix>& walk, const char* buffer) {
 }
 
 template <bool kUnix>
-std::int64_t CountLines(FileSystem& fs, int fd, Statement read_statement,
-                        std::size_t buffer_size) {
+std::int64_t CountLines(FileSystem& fs, int fd, Statement read_statement, std::size_t buffer_size) {
   buffer_size = std::max<std::size_t>(buffer_size, 1);
   AlignedBuffer buffer(buffer_size);
   LineCounter<kUnix> counter;

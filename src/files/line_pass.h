@@ -52,7 +52,8 @@ inline std::uint64_t LineFeedMask64(const char* p) {
   const __m128i lf = _mm_set1_epi8('\n');
   auto bits = [&lf](const char* at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
   };
   return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
 #else
@@ -87,11 +88,10 @@ concept TakesPlainLines = requires(T& t, std::string_view lines, TextWriter& out
   { t.Plain(lines, out) } -> std::convertible_to<bool>;
 };
 template <class T>
-concept TakesPlainLinePairs =
-    requires(T& t, std::string_view left, std::string_view right, std::int64_t lines,
-             TextWriter& out) {
-      { t.Plain(left, right, lines, out) } -> std::convertible_to<std::size_t>;
-    };
+concept TakesPlainLinePairs = requires(T& t, std::string_view left, std::string_view right,
+                                       std::int64_t lines, TextWriter& out) {
+  { t.Plain(left, right, lines, out) } -> std::convertible_to<std::size_t>;
+};
 
 inline constexpr std::int64_t kAllPlainLines = std::numeric_limits<std::int64_t>::max();
 

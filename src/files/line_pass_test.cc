@@ -26,8 +26,9 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
   return {name, S::kVerticalCutOpen, S::kCutReadLine, buffer};
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
-  return {name, TextWriter::Mode::kAppend, S::kVerticalCutOpen, S::kCutWritePiece,
-          S::kCutClosePiece, buffer};
+  return {
+      name,  TextWriter::Mode::kAppend, S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece,
+      buffer};
 }
 
 // Each line written back reversed: a transform that uses the whole of every line.
@@ -179,8 +180,8 @@ TEST(StepPass, StopsWithTheShorterSource) {
 std::vector<std::string> OddSources() {
   std::mt19937 random(7);
   std::vector<std::string> sources = {"", "\r\n", "a", "a\r\nb\r\n", "\r\r\n\n\r\n"};
-  const std::string pieces[] = {"\r\n", "\r\n", "\r\n", "a", "bc", " ", "\r", "\n", "\0",
-                                std::string(150, 'L')};
+  const std::string pieces[] = {"\r\n", "\r\n", "\r\n", "a",  "bc",
+                                " ",    "\r",   "\n",   "\0", std::string(150, 'L')};
   for (int n = 0; n < 40; ++n) {
     std::string source;
     const int length = static_cast<int>(random() % 400);
@@ -216,8 +217,8 @@ struct MarkedInBlocks {
     while (walk.Next(text, next)) {
       out.Write(text);
       out.Write("#");
-      out.Write({text.data() + text.size(), static_cast<std::size_t>(next - text.data()) -
-                                                 text.size()});
+      out.Write(
+          {text.data() + text.size(), static_cast<std::size_t>(next - text.data()) - text.size()});
     }
     ++blocks;
     return true;
@@ -226,8 +227,8 @@ struct MarkedInBlocks {
 };
 
 // The left line, "|" and the right line, a pair at a time, or plain blocks at a time as well.
-bool Paired(TextReader& left_in, const TextLine& left, TextReader& right_in,
-            const TextLine& right, TextWriter& out) {
+bool Paired(TextReader& left_in, const TextLine& left, TextReader& right_in, const TextLine& right,
+            TextWriter& out) {
   out.WriteLine(WholeLine(left_in, left) + "|" + WholeLine(right_in, right));
   return true;
 }
@@ -326,9 +327,9 @@ TEST(NumberedOutputs, StopsAtATakenNameWithTheNoticeAndKeepsTheFilesBefore) {
   support::WriteFile(dir / "DATA.3", "keep me");
   support::ScriptHarness h("", {.pause_snaps = true});
   Program& p = h.program();
-  NumberedOutputs outputs(p, dir / "DATA.", {S::kFieldSplitOpen, S::kCutWritePiece, S::kCutClosePiece},
-                          {15, 12, "That Filespec cannot be used because it already exists",
-                           {.tone = {2000, 2}}});
+  NumberedOutputs outputs(
+      p, dir / "DATA.", {S::kFieldSplitOpen, S::kCutWritePiece, S::kCutClosePiece},
+      {15, 12, "That Filespec cannot be used because it already exists", {.tone = {2000, 2}}});
   int made = 0;
   while (outputs.Next()) {
     outputs.out().WriteLine("file " + std::to_string(outputs.number()));

@@ -18,9 +18,8 @@ bool NumberedOutputs::Next() {
   Close();
   const std::string next = NumberedName(base_, number_ + 1);
   try {
-    out_ = std::make_unique<TextWriter>(p_.fs, next, TextWriter::Mode::kCreateNew,
-                                        statements_.open, statements_.write, statements_.close,
-                                        buffer_);
+    out_ = std::make_unique<TextWriter>(p_.fs, next, TextWriter::Mode::kCreateNew, statements_.open,
+                                        statements_.write, statements_.close, buffer_);
   } catch (const Failure& failure) {
     if (failure.error != errors::kFileAlreadyExists) throw;
     Notice(p_, taken_.row, taken_.col, taken_.text, taken_.style);

@@ -41,12 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         NamerCase{"LETTERS.TXT", "LETTERS.TXT", "", "-LETTERS.", "-LETTERS."},
         NamerCase{"NOTES", "NOTES.", "", "-NOTES.", "-NOTES."},
         // The first "." of the whole name counts, even inside a directory.
-        NamerCase{"C:\\OLD.DIR\\FILE", "C:\\OLD.DIR\\FILE", "C:\\OLD.DIR\\", "-",
-                  "C:\\OLD.DIR\\-"},
+        NamerCase{"C:\\OLD.DIR\\FILE", "C:\\OLD.DIR\\FILE", "C:\\OLD.DIR\\", "-", "C:\\OLD.DIR\\-"},
         NamerCase{":NOTES.TXT", ":NOTES.TXT", "", "-:NOTES.", "-:NOTES."},
         // "/" separates like "\", and each is kept as typed.
-        NamerCase{"data/letters.doc", "data/letters.doc", "data/", "-letters.",
-                  "data/-letters."},
+        NamerCase{"data/letters.doc", "data/letters.doc", "data/", "-letters.", "data/-letters."},
         NamerCase{"/tmp/a\\maillist.csv", "/tmp/a\\maillist.csv", "/tmp/a\\", "-maillis.",
                   "/tmp/a\\-maillis."},
         NamerCase{"../notes", "../notes", "../", "-", "../-"},

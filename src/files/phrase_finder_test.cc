@@ -13,9 +13,19 @@ namespace {
 TEST(PhraseFinder, AgreesWithAPlainSearchEverywhere) {
   // Texts of every length up to 80 made of few different bytes, so that partial matches are
   // everywhere; phrases with spaces at either end, runs of one byte, and longer than the text.
-  const std::vector<std::string> phrases = {"a",    "ab",   " a",   "a ",     "  ",
-                                            "aba",  "b b",  " ab ", "aaaaa",  "abbab",
-                                            "ba ab", std::string(17, 'a'), "ab ba ab ab aab"};
+  const std::vector<std::string> phrases = {"a",
+                                            "ab",
+                                            " a",
+                                            "a ",
+                                            "  ",
+                                            "aba",
+                                            "b b",
+                                            " ab ",
+                                            "aaaaa",
+                                            "abbab",
+                                            "ba ab",
+                                            std::string(17, 'a'),
+                                            "ab ba ab ab aab"};
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;

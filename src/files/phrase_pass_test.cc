@@ -20,7 +20,7 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
   return {name, S::kMergeOpen, S::kMergeReadSource, buffer};
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
-  return {name, TextWriter::Mode::kCreate, S::kMergeOpenOutput, S::kMergeWrite, S::kMergeClose,
+  return {name,  TextWriter::Mode::kCreate, S::kMergeOpenOutput, S::kMergeWrite, S::kMergeClose,
           buffer};
 }
 
@@ -61,9 +61,19 @@ TEST(PhrasePass, FindsThePhraseWhereverTheReaderCutsTheSource) {
   support::TempDir dir;
   std::mt19937 random(7);
   const std::vector<std::string> phrases = {"M", "aMb", "MARKMARK"};
-  const std::string pieces[] = {"a",    "b",  "M",  "aMb", std::string("aM\0b", 4),
-                                "MARK", "\r\n", "\r\n", "\r\n", "\r",
-                                "\n",   std::string(1, '\0'), std::string(40, 'a')};
+  const std::string pieces[] = {"a",
+                                "b",
+                                "M",
+                                "aMb",
+                                std::string("aM\0b", 4),
+                                "MARK",
+                                "\r\n",
+                                "\r\n",
+                                "\r\n",
+                                "\r",
+                                "\n",
+                                std::string(1, '\0'),
+                                std::string(40, 'a')};
   for (int round = 0; round < 60; ++round) {
     std::string source;
     const int length = static_cast<int>(random() % 3000);

@@ -43,15 +43,14 @@ ProgressFileSystem::ProgressFileSystem(FileSystem& inner, Show show,
     : ForwardingFileSystem(inner), show_(std::move(show)), now_(std::move(now)) {}
 
 std::string ProgressFileSystem::Line(std::int64_t done, std::int64_t total, double seconds) {
-  const double share = total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total)
-                                 : 100.0;
+  const double share =
+      total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0;
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
   char text[128];
   std::snprintf(text, sizeof text, " Read %s of %s   %3.0f%%   %s/s   %s left ",
-                Bytes(static_cast<double>(done)).c_str(),
-                Bytes(static_cast<double>(total)).c_str(), std::min(share, 100.0),
-                Bytes(rate).c_str(), Duration(left).c_str());
+                Bytes(static_cast<double>(done)).c_str(), Bytes(static_cast<double>(total)).c_str(),
+                std::min(share, 100.0), Bytes(rate).c_str(), Duration(left).c_str());
   return text;
 }
 
@@ -73,8 +72,7 @@ void ProgressFileSystem::Reached(int fd, std::int64_t position) {
   if (now - source.start < kFirstShow || now < next_show_) return;
   next_show_ = now + kBetweenShows;
   shown_ = true;
-  show_(Line(source.done, source.total,
-             std::chrono::duration<double>(now - source.start).count()));
+  show_(Line(source.done, source.total, std::chrono::duration<double>(now - source.start).count()));
 }
 
 ssize_t ProgressFileSystem::Read(int fd, void* buffer, std::size_t size) {

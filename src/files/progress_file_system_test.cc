@@ -16,7 +16,8 @@ using Clock = ProgressFileSystem::SteadyClock;
 TEST(ProgressLine, SaysHowMuchHowFastAndHowLongStill) {
   EXPECT_EQ(ProgressFileSystem::Line(512 << 20, 2048LL << 20, 2.0),
             " Read 512.0 MiB of 2.0 GiB    25%   256.0 MiB/s   0:06 left ");
-  EXPECT_EQ(ProgressFileSystem::Line(100, 100, 0.5), " Read 100 B of 100 B   100%   200 B/s   0:00 left ");
+  EXPECT_EQ(ProgressFileSystem::Line(100, 100, 0.5),
+            " Read 100 B of 100 B   100%   200 B/s   0:00 left ");
   EXPECT_LE(ProgressFileSystem::Line(1LL << 40, 4LL << 40, 3600.0).size(), 80u);
 }
 
@@ -25,8 +26,9 @@ TEST(ProgressFileSystem, ShowsAfterASecondAFewTimesASecondAndClearsAtTheClose) {
   support::WriteFile(dir / "SRC", std::string(1000, 'x'));
   Clock::time_point now{};
   std::vector<std::string> shown;
-  ProgressFileSystem fs(RealFileSystem(), [&](const std::string& line) { shown.push_back(line); },
-                        [&] { return now; });
+  ProgressFileSystem fs(
+      RealFileSystem(), [&](const std::string& line) { shown.push_back(line); },
+      [&] { return now; });
   char buffer[100];
   // An output is not watched.
   const int out = fs.Open(dir / "OUT", O_WRONLY | O_CREAT, 0644);

@@ -3,8 +3,8 @@
 // output names and, for the cuts, asks where the pieces go. Then the chosen operation starts.
 #include <string>
 
-#include "files/error_numbers.h"
 #include "files/destination_prompt.h"
+#include "files/error_numbers.h"
 #include "files/file_system.h"
 #include "files/file_type.h"
 #include "files/name_screens.h"

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "files/forwarding_file_system.h"
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
-#include "files/forwarding_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -116,8 +116,7 @@ TEST_F(SourcePromptTest, RefusesABinaryFileAndAsksAgain) {
   // The prompt screen again, cleared: no message, an empty answer.
   const support::Snapshot& again = snaps[1];
   EXPECT_FALSE(again.pause);
-  EXPECT_EQ(again.Text(13, 10, 62),
-            "│ Enter Source filename :" + std::string(36, ' ') + "│");
+  EXPECT_EQ(again.Text(13, 10, 62), "│ Enter Source filename :" + std::string(36, ' ') + "│");
   EXPECT_EQ(again.Row(16), std::string(80, ' '));
   EXPECT_EQ(again.cursor_row, 13);
   EXPECT_EQ(again.cursor_col, 36);

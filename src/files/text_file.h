@@ -152,8 +152,7 @@ class TextReader {
                              std::string& scratch);
   // Writes those same bytes to `out` without holding them (chunks for a long line): memory
   // stays bounded whatever the count.
-  void CopyLineBytes(const TextLine& line, std::int64_t from, std::int64_t count,
-                     TextWriter& out);
+  void CopyLineBytes(const TextLine& line, std::int64_t from, std::int64_t count, TextWriter& out);
   // The last `count` bytes of the line (all of it when shorter), as LineBytes.
   std::string_view LineRightEnd(const TextLine& line, std::int64_t count, std::string& scratch);
 

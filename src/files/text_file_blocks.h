@@ -49,7 +49,10 @@ template <bool kUnix>
 class PlainWalk {
  public:
   PlainWalk(std::size_t start, std::size_t end, std::int64_t max_lines, std::int64_t max_bytes)
-      : start_(start), end_(end), max_lines_(max_lines), max_bytes_(max_bytes),
+      : start_(start),
+        end_(end),
+        max_lines_(max_lines),
+        max_bytes_(max_bytes),
         in_(kAll << (start % 64)) {}
 
   std::int64_t lines = 0;  // the lines taken
@@ -121,7 +124,7 @@ class PlainWalk {
   std::size_t end_;
   std::int64_t max_lines_;
   std::int64_t max_bytes_;
-  std::uint64_t in_;  // the bits of the next block that may start or end a line
+  std::uint64_t in_;           // the bits of the next block that may start or end a line
   std::size_t last_base_ = 0;  // the last block with a line end taken, and its line ends
   std::uint64_t last_ends_ = 0;
 };
@@ -142,8 +145,9 @@ class AlignedBuffer {
   // for each piece.
   explicit AlignedBuffer(std::size_t size, bool cleared = true)
       : storage_(cleared ? new char[size + 2 * kAlignment]() : new char[size + 2 * kAlignment]),
-        data_(storage_.get() + (kAlignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
-                                                 kAlignment) % kAlignment) {}
+        data_(storage_.get() +
+              (kAlignment - reinterpret_cast<std::uintptr_t>(storage_.get()) % kAlignment) %
+                  kAlignment) {}
   char* get() const { return data_; }
   char& operator[](std::size_t i) const { return data_[i]; }
 

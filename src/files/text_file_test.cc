@@ -174,19 +174,26 @@ const std::vector<LineCase>& LineCases() {
       {"NULs before the first line", "\0A\r"s, {"A"}},
       {"NUL line end NUL LF NUL", "A\r\0\n\0B\r\n"s, {"A", "B"}},
       {"NUL after CR LF, then LF is data", "A\r\n\0\nB"s, {"A", "\nB"}},
-      {"26 at the start", "\x1a" "A\r\n"s, {}},
+      {"26 at the start",
+       "\x1a"
+       "A\r\n"s,
+       {}},
       {"NUL then 26", "\0\x1a"s, {""}},
-      {"26 inside a line", "A\x1a" "B\r\n"s, {"A"}},
+      {"26 inside a line",
+       "A\x1a"
+       "B\r\n"s,
+       {"A"}},
       {"26 after a data LF", "A\n\x1a\r"s, {"A\n"}},
       {"26 after CR LF at the end", "A\r\n\x1a"s, {"A"}},
       {"26 after CR and NUL", "X\r\0\x1a\n"s, {"X"}},
       {"other control bytes are data", "\t\x1b\x7f\xff\r\n"s, {"\t\x1b\x7f\xff"}},
       // Runs of NULs longer than the blocks they are skipped in, at odd places.
-      {"long NUL runs after line ends", "A\r\n"s + std::string(200, '\0') + "B\r" +
-                                            std::string(131, '\0') + "\n" + std::string(70, '\0'),
+      {"long NUL runs after line ends",
+       "A\r\n"s + std::string(200, '\0') + "B\r" + std::string(131, '\0') + "\n" +
+           std::string(70, '\0'),
        {"A", "B"}},
-      {"long NUL runs inside lines", "A"s + std::string(150, '\0') + "B\n" +
-                                         std::string(129, '\0') + "\rC\r\n",
+      {"long NUL runs inside lines",
+       "A"s + std::string(150, '\0') + "B\n" + std::string(129, '\0') + "\rC\r\n",
        {"AB\n\rC"}},
       {"mixed lines longer than the small buffers",
        "first line\r\nsecond\nhalf\r\n\r\nthird\0 line\rfourth\n\rstill fourth\r\nlast"s,
@@ -253,8 +260,8 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderAcrossBlockEdges) {
 // Random files over alphabets heavy in the bytes the rules care about, long enough that the
 // counter's 64-byte blocks meet every kind of boundary.
 TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
-  const std::string alphabets[] = {"\r\n", "a\r\n", "ab\r\n\r\n\n", "a\r\n\0"s, "a\r\n\x1a"s,
-                                   "abcdefgh\r\n\r\n\r\n\0"s};
+  const std::string alphabets[] = {"\r\n",     "a\r\n",      "ab\r\n\r\n\n",
+                                   "a\r\n\0"s, "a\r\n\x1a"s, "abcdefgh\r\n\r\n\r\n\0"s};
   std::mt19937 random(20240506);
   for (const std::string& alphabet : alphabets) {
     for (int round = 0; round < 40; ++round) {
@@ -273,8 +280,7 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
       const auto expected = static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 5).size());
       for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
         ASSERT_EQ(Count(RealFileSystem(), path, buffer), expected)
-            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
-            << buffer;
+            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer " << buffer;
       }
       ASSERT_EQ(static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 1 << 20).size()),
                 expected);
@@ -296,7 +302,7 @@ TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
     std::int64_t max_lines;
     std::int64_t max_bytes;
     std::string taken;
-    Lines rest;  // the lines NextLine gives after the take
+    Lines rest;                  // the lines NextLine gives after the take
     std::size_t read_first = 0;  // lines read with NextLine before the take
   } cases[] = {
       {"all plain, room for all", three, 64, kAll, kAll, three, {}},
@@ -311,29 +317,55 @@ TEST_F(TextFileTest, PlainLinesAreTakenWhilePlainAndWithinTheRoom) {
       {"a lone CR", "ab\r\ncd\ref\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd", "ef"}},
       {"CR CR LF", "ab\r\n\r\r\n"s, 64, kAll, kAll, "ab\r\n", {"", ""}},
       {"a 26 inside a line", "ab\r\ncd\x1a\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
-      {"a 26 after a line end", "ab\r\n\x1a" "cd\r\n"s, 64, kAll, kAll, "ab\r\n", {}},
+      {"a 26 after a line end",
+       "ab\r\n\x1a"
+       "cd\r\n"s,
+       64,
+       kAll,
+       kAll,
+       "ab\r\n",
+       {}},
       {"NULs after the last line end", "ab\r\n\0\0\0"s, 64, kAll, kAll, "ab\r\n", {}},
       {"NULs between two lines", "ab\r\n\0\0cd\r\n"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
-      {"NULs and a LF after a line end", "ab\r\n\0\ncd\r\n"s, 64, kAll, kAll, "ab\r\n",
-       {"\ncd"}},
+      {"NULs and a LF after a line end", "ab\r\n\0\ncd\r\n"s, 64, kAll, kAll, "ab\r\n", {"\ncd"}},
       {"a LF after a line end is data", "ab\r\n\ncd\r\n"s, 64, kAll, kAll, "ab\r\n", {"\ncd"}},
       {"a last line without CR", "ab\r\ncd"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
       {"a last line ending in CR", "ab\r\ncd\r"s, 64, kAll, kAll, "ab\r\n", {"cd"}},
       {"a line across the buffer's edge", "ab\r\ncd\r\n"s, 5, kAll, kAll, "ab\r\n", {"cd"}},
       {"a LF beyond the buffer's edge", "ab\r\ncd\r\n"s, 3, kAll, kAll, "", {"ab", "cd"}},
-      {"a first line longer than the buffer", "abcdef\r\ngh\r\n"s, 4, kAll, kAll, "",
+      {"a first line longer than the buffer",
+       "abcdef\r\ngh\r\n"s,
+       4,
+       kAll,
+       kAll,
+       "",
        {"abcdef", "gh"}},
       {"a NUL first", "\0ab\r\n"s, 64, kAll, kAll, "", {"ab"}},
-      {"a CR LF across a block edge", x63 + "\r\nyy\r\n", 128, kAll, kAll, x63 + "\r\nyy\r\n",
-       {}},
+      {"a CR LF across a block edge", x63 + "\r\nyy\r\n", 128, kAll, kAll, x63 + "\r\nyy\r\n", {}},
       {"a lone CR at a block's end", x63 + "\ryy\r\n", 128, kAll, kAll, "", {x63, "yy"}},
       {"a lone LF at a block's start", x63 + "y\nz\r\n", 128, kAll, kAll, "", {x63 + "y\nz"}},
-      {"a long last line without CR", "ab\r\n" + std::string(150, 'x'), 4096, kAll, kAll,
-       "ab\r\n", {std::string(150, 'x')}},
-      {"lines across blocks", "ab\r\n" + x63 + x63 + "\r\ncd\r\n", 4096, kAll, kAll,
-       "ab\r\n" + x63 + x63 + "\r\ncd\r\n", {}},
-      {"after a line read one by one", "a\nb\r\ncd\r\nef\r\n", 64, kAll, kAll, "cd\r\nef\r\n",
-       {}, 1},
+      {"a long last line without CR",
+       "ab\r\n" + std::string(150, 'x'),
+       4096,
+       kAll,
+       kAll,
+       "ab\r\n",
+       {std::string(150, 'x')}},
+      {"lines across blocks",
+       "ab\r\n" + x63 + x63 + "\r\ncd\r\n",
+       4096,
+       kAll,
+       kAll,
+       "ab\r\n" + x63 + x63 + "\r\ncd\r\n",
+       {}},
+      {"after a line read one by one",
+       "a\nb\r\ncd\r\nef\r\n",
+       64,
+       kAll,
+       kAll,
+       "cd\r\nef\r\n",
+       {},
+       1},
       {"after a lone CR read one by one", "ab\rcd\r\n\r\n", 64, kAll, kAll, "cd\r\n\r\n", {}, 1},
   };
   for (const Case& c : cases) {
@@ -483,12 +515,14 @@ TEST_F(TextFileTest, LongLinesComeBackWholeThroughTheirHandles) {
   } cases[] = {
       {"a Unix text file is one line", unix_text, {unix_text}},
       {"NUL runs across the edges", "A\r\n" + nul_runs + "\r\nB", {"A", drop_nuls(nul_runs), "B"}},
-      {"a long run of NULs leaves two bytes", nuls_then_two + "\r\n" + unix_text,
+      {"a long run of NULs leaves two bytes",
+       nuls_then_two + "\r\n" + unix_text,
        {"ab", unix_text}},
       {"LF CR pairs kept as data", lf_cr + "\r\n" + lf_cr, {lf_cr, lf_cr}},
       {"a 26 ends a long line", unix_text + "\x1a" + "after\r\n", {unix_text}},
       // A CR after a LF kept as data is data too: this Unix text ends in "end".
-      {"long lines back to back", unix_text + "end\r" + nul_runs + "\r\n\r\n" + unix_text,
+      {"long lines back to back",
+       unix_text + "end\r" + nul_runs + "\r\n\r\n" + unix_text,
        {unix_text + "end", drop_nuls(nul_runs), "", unix_text}},
   };
   for (const Case& c : cases) {
@@ -658,8 +692,8 @@ TEST_F(TextFileTest, ChunksOverlapEnoughToSeeAPhraseAcrossTheirEdges) {
       std::string line(100, 'x');
       line.replace(at, in_file.size(), in_file);
       const std::string path = Make("phrase.txt", "A\r\n" + line + "\r\nB\r\n");
-      TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource,
-                        Statement::kCutReadLine, 16);
+      TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                        16);
       ASSERT_EQ(reader.NextLine().head, "A");
       const TextLine long_line = reader.NextLine();
       ASSERT_FALSE(long_line.Whole());
@@ -801,11 +835,8 @@ TEST_F(TextFileTest, TypedNameWithTheAppendedDotOpensTheFileAsTyped) {
     std::string typed;
     std::string contents;  // empty: the open fails with ENOENT
   } cases[] = {
-      {Path("notes."), "plain"},
-      {Path("notes"), "plain"},
-      {Path("both."), "dotted"},
-      {Path("missing."), ""},
-      {dir_ + "\\sub\\inner.", "inner"},
+      {Path("notes."), "plain"}, {Path("notes"), "plain"},          {Path("both."), "dotted"},
+      {Path("missing."), ""},    {dir_ + "\\sub\\inner.", "inner"},
   };
   for (const Case& c : cases) {
     const int fd = OpenTypedForReading(RealFileSystem(), c.typed);
@@ -833,8 +864,7 @@ TEST_F(TextFileTest, WriterEndsLinesWithCrLfAndAppendsOrCreates) {
     std::string expected;
   } cases[] = {
       {"append to a new file", false, TextWriter::Mode::kAppend, "one\r\ntwo-three\r\n\r\n"},
-      {"append after existing", true, TextWriter::Mode::kAppend,
-       "old\r\none\r\ntwo-three\r\n\r\n"},
+      {"append after existing", true, TextWriter::Mode::kAppend, "old\r\none\r\ntwo-three\r\n\r\n"},
       {"create empties existing", true, TextWriter::Mode::kCreate, "one\r\ntwo-three\r\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -913,12 +943,13 @@ TEST_F(TextFileTest, WriterCopiesBytesOfAFileInOrderAndKeepsItsHoles) {
       writer.Write(c.before);
       writer.CopyFrom(in, c.from, c.count, Statement::kBinaryCopyRead);
       writer.WriteLine("after");
-      EXPECT_EQ(writer.BytesWritten(),
-                static_cast<std::int64_t>(c.before.size()) + c.count + 7);
+      EXPECT_EQ(writer.BytesWritten(), static_cast<std::int64_t>(c.before.size()) + c.count + 7);
       writer.Close();
       ::close(in);
-      expected += c.before + source.substr(static_cast<std::size_t>(c.from),
-                                           static_cast<std::size_t>(c.count)) + "after\r\n";
+      expected +=
+          c.before +
+          source.substr(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.count)) +
+          "after\r\n";
       EXPECT_TRUE(Contents("out.bin") == expected) << "the copy differs";
       struct stat st;
       ASSERT_EQ(::stat(Path("out.bin").c_str(), &st), 0);
@@ -1108,16 +1139,20 @@ const std::vector<LineCase>& UnixLineCases() {
       {"NUL then LF at the start", "\0\n"s, {""}},
       {"LF then NUL", "\n\0"s, {""}},
       {"only NULs: one empty line", "\0\0\0"s, {""}},
-      {"26 after a LF ends the file", "A\n\x1a" "B\n"s, {"A"}},
+      {"26 after a LF ends the file",
+       "A\n\x1a"
+       "B\n"s,
+       {"A"}},
       {"26 inside a line", "A\x1a\n"s, {"A"}},
       {"26 between CR and LF", "X\r\x1a\n"s, {"X"}},
       {"26 after LF and NULs", "X\n\0\x1a"s, {"X"}},
       {"other control bytes are data", "\t\x1b\x7f\xff\n"s, {"\t\x1b\x7f\xff"}},
-      {"long NUL runs after line ends", "A\n"s + std::string(200, '\0') + "B\r" +
-                                            std::string(131, '\0') + "\n" + std::string(70, '\0'),
+      {"long NUL runs after line ends",
+       "A\n"s + std::string(200, '\0') + "B\r" + std::string(131, '\0') + "\n" +
+           std::string(70, '\0'),
        {"A", "B"}},
-      {"long NUL runs inside lines", "A"s + std::string(150, '\0') + "B\n" +
-                                         std::string(129, '\0') + "\rC\n",
+      {"long NUL runs inside lines",
+       "A"s + std::string(150, '\0') + "B\n" + std::string(129, '\0') + "\rC\n",
        {"AB", "", "C"}},
       {"mixed lines longer than the small buffers",
        "first line\nsecond\r\nthird\0 line\rfourth\n\rlast"s,
@@ -1138,8 +1173,7 @@ TEST_F(TextFileTest, UnixRulesEndLinesAtLoneLfsToo) {
       for (std::size_t buffer : kBufferSizes) {
         EXPECT_EQ(ReadAll(RealFileSystem(), path, buffer), c.lines)
             << c.name << ", buffer " << buffer;
-        EXPECT_EQ(Count(RealFileSystem(), path, buffer),
-                  static_cast<std::int64_t>(c.lines.size()))
+        EXPECT_EQ(Count(RealFileSystem(), path, buffer), static_cast<std::int64_t>(c.lines.size()))
             << c.name << ", buffer " << buffer;
       }
       for (std::size_t limit : {1, 2, 5}) {
@@ -1199,8 +1233,7 @@ TEST_F(TextFileTest, UnixCountAgreesWithTheReferenceAcrossBlockEdges) {
       const Lines expected = ReferenceLines(bytes, LineEnds::kUnix);
       for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
         ASSERT_EQ(Count(RealFileSystem(), path, buffer), static_cast<std::int64_t>(expected.size()))
-            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
-            << buffer;
+            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer " << buffer;
       }
       ASSERT_EQ(ReadAll(RealFileSystem(), path, 7), expected);
     }
@@ -1231,7 +1264,14 @@ TEST_F(TextFileTest, UnixPlainLinesEndInALoneLf) {
       {"a CR LF line", "ab\ncd\r\nef\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
       {"a lone CR", "ab\ncd\ref\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
       {"a NUL inside a line", "ab\nc\0d\nef\n"s, 64, kAll, kAll, "ab\n", {"cd", "ef"}},
-      {"a 26 after a line end", "ab\n\x1a" "cd\n"s, 64, kAll, kAll, "ab\n", {}},
+      {"a 26 after a line end",
+       "ab\n\x1a"
+       "cd\n"s,
+       64,
+       kAll,
+       kAll,
+       "ab\n",
+       {}},
       {"NULs after the last line end", "ab\n\0\0"s, 64, kAll, kAll, "ab\n", {}},
       {"NULs between two lines", "ab\n\0\0cd\n"s, 64, kAll, kAll, "ab\n", {"cd"}},
       {"a last line without LF", "ab\ncd"s, 64, kAll, kAll, "ab\n", {"cd"}},
@@ -1239,8 +1279,13 @@ TEST_F(TextFileTest, UnixPlainLinesEndInALoneLf) {
       {"a LF at a block's end", x63 + "\nyy\n", 128, kAll, kAll, x63 + "\nyy\n", {}},
       {"a LF at a block's start", x63 + "y\nz\n", 128, kAll, kAll, x63 + "y\nz\n", {}},
       {"a CR at a block's end", x63 + "\ryy\n", 128, kAll, kAll, "", {x63, "yy"}},
-      {"lines across blocks", "ab\n" + x63 + x63 + "\ncd\n", 4096, kAll, kAll,
-       "ab\n" + x63 + x63 + "\ncd\n", {}},
+      {"lines across blocks",
+       "ab\n" + x63 + x63 + "\ncd\n",
+       4096,
+       kAll,
+       kAll,
+       "ab\n" + x63 + x63 + "\ncd\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1282,10 +1327,9 @@ TEST_F(TextFileTest, WriterEndsLinesAsTheSettingSays) {
       {
         const LineEndsFor mode(c.ends);
         EXPECT_EQ(LineEnd(), c.line_end);
-        writer = std::make_unique<TextWriter>(RealFileSystem(), Path("out.txt"),
-                                              TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
-                                              Statement::kCutWritePiece,
-                                              Statement::kCutClosePiece, buffer);
+        writer = std::make_unique<TextWriter>(
+            RealFileSystem(), Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+            Statement::kCutWritePiece, Statement::kCutClosePiece, buffer);
         reader = std::make_unique<TextReader>(RealFileSystem(), source, Statement::kCutOpenSource,
                                               Statement::kCutReadLine, 16);
       }

@@ -80,11 +80,11 @@ struct TextReader::Impl {
   const bool unix_ends;  // a lone LF ends a line too
   AlignedBuffer buffer;
   std::size_t capacity;
-  std::size_t pos = 0;          // next unread byte
-  std::size_t end = 0;          // end of the bytes held
-  std::int64_t base = 0;        // the file offset of buffer[0]
-  bool physical_end = false;    // a read returned 0
-  bool stopped = false;         // a 26 was met: nothing more is read
+  std::size_t pos = 0;        // next unread byte
+  std::size_t end = 0;        // end of the bytes held
+  std::int64_t base = 0;      // the file offset of buffer[0]
+  bool physical_end = false;  // a read returned 0
+  bool stopped = false;       // a 26 was met: nothing more is read
   // The last line end may go on: NULs may follow it, and after a CR one LF.
   bool line_end_open = false;
   bool lf_may_follow = false;
@@ -159,8 +159,7 @@ struct TextReader::Impl {
 
   // The first byte at or after `at` that is not a NUL, or end.
   std::size_t SkipNulsAt(std::size_t at) const {
-    return static_cast<std::size_t>(SkipNuls(buffer.get() + at, buffer.get() + end) -
-                                    buffer.get());
+    return static_cast<std::size_t>(SkipNuls(buffer.get() + at, buffer.get() + end) - buffer.get());
   }
 
   // The first CR, LF, NUL or 26 at or after `from`, or end.
@@ -206,8 +205,8 @@ struct TextReader::Impl {
   // Counts bytes of a long line, and keeps them while the head has room.
   [[gnu::noinline]] void Spill(const char* from, const char* to) {
     while (from < to) {
-      const auto* nul = static_cast<const char*>(
-          std::memchr(from, kNul, static_cast<std::size_t>(to - from)));
+      const auto* nul =
+          static_cast<const char*>(std::memchr(from, kNul, static_cast<std::size_t>(to - from)));
       const char* run_end = nul != nullptr ? nul : to;
       const auto run = static_cast<std::size_t>(run_end - from);
       if (head.size() < head_limit) head.append(from, std::min(run, head_limit - head.size()));
@@ -327,8 +326,10 @@ struct TextReader::Impl {
     char* data = buffer.get() + start;
     std::size_t length = line_end - start;
     if (has_nul) length = static_cast<std::size_t>(std::remove(data, data + length, kNul) - data);
-    return {{data, length}, static_cast<std::int64_t>(length),
-            base + static_cast<std::int64_t>(start), file_end};
+    return {{data, length},
+            static_cast<std::int64_t>(length),
+            base + static_cast<std::int64_t>(start),
+            file_end};
   }
 
   // Reads all of the file's bytes [at, at + size) into `to`.
@@ -464,9 +465,7 @@ TextReader::TextReader(FileSystem& fs, const std::string& typed_name, Statement 
   impl_->fd = fd;
 }
 
-TextReader::~TextReader() {
-  Close();
-}
+TextReader::~TextReader() { Close(); }
 
 bool TextReader::AtEndOfHeld() { return impl_->AtEnd(); }
 
@@ -497,8 +496,8 @@ bool ClipPart(std::int64_t length, std::int64_t& from, std::int64_t& count) {
 
 }  // namespace
 
-std::string_view TextReader::LineBytes(const TextLine& line, std::int64_t from,
-                                       std::int64_t count, std::string& scratch) {
+std::string_view TextReader::LineBytes(const TextLine& line, std::int64_t from, std::int64_t count,
+                                       std::string& scratch) {
   if (!ClipPart(line.length, from, count)) return {};
   if (from + count <= static_cast<std::int64_t>(line.head.size())) {
     return line.head.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));

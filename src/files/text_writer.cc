@@ -205,7 +205,7 @@ TextWriter::TextWriter(FileSystem& fs, const std::string& typed_name, Mode mode,
     : impl_(std::make_unique<Impl>(fs, write_statement, close_statement,
                                    std::max<std::size_t>(buffer_size, 1))) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (mode == Mode::kAppend ? O_APPEND
+                    (mode == Mode::kAppend   ? O_APPEND
                      : mode == Mode::kCreate ? O_TRUNC
                                              : O_EXCL);
   const std::string host = HostName(typed_name);

@@ -38,8 +38,11 @@ std::string ScreenName(const std::string& host) {
   std::size_t i = 0;
   while (i < host.size()) {
     auto lead = static_cast<unsigned char>(host[i]);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-              : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
     char32_t cp = extra == 0 ? lead : lead & (0x7F >> (extra + 1));
     bool valid = extra >= 0 && i + extra < host.size();
     for (int k = 1; valid && k <= extra; ++k) {

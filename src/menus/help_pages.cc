@@ -29,17 +29,14 @@ Place RunHelpPage(Program& p) {
               "\"FELDOR\" will NOT alter any file - it always creates NEW files - you should not");
   PrintLine(p, "fear trying anything in the menu.");
   PrintLine(p, "");
-  PrintLine(p,
-            "The purpose of \"FELDOR\" (originally) was to cut up, slice, and hack ASCII text");
+  PrintLine(p, "The purpose of \"FELDOR\" (originally) was to cut up, slice, and hack ASCII text");
   PrintLine(p, "files that were too big for my word processor (a 60K limit in RAM.)");
   PrintLine(p, "");
   PrintLine(p, "Some files which are created for you will have a dash, like \"-MALVO.1\", etc.");
   PrintLineAt(p, 13, 1,
               "You can use K for 1000, 1.7K is 1700.  Commas are okay, 1700 can be 1,700.");
-  PrintLineAt(p, 15, 1,
-              "Vertical Cuts always refer to the position of the bytes on each line.");
-  PrintLineAt(p, 16, 1,
-              "More useful for records than text. (like in a phone book...or Data Base)");
+  PrintLineAt(p, 15, 1, "Vertical Cuts always refer to the position of the bytes on each line.");
+  PrintLineAt(p, 16, 1, "More useful for records than text. (like in a phone book...or Data Base)");
   PrintLineAt(p, 18, 1,
               "In Vertical-Cut-Fillings, (8,46) will make eight dots like this  ........");
   PrintLine(p, "The 8 tells how many, the 46 is Decimal ASCII code for the period \".\"");

@@ -68,8 +68,7 @@ void DrawPrompt(Program& p) {
 // refreshed on time without spinning; empty when none came.
 Key PollKeyForClock(Program& p) {
   TimePoint now = p.console.Now();
-  TimePoint next_second =
-      std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1);
+  TimePoint next_second = std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1);
   return p.console.WaitKeyUntil(next_second);
 }
 

@@ -40,8 +40,7 @@ class GlueTransform {
     return true;
   }
 
-  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t,
-                    TextWriter& out) {
+  std::size_t Plain(std::string_view left, std::string_view right, std::int64_t, TextWriter& out) {
     // The right block holds just the lines to pair.
     PlainLines left_lines(left);
     std::string_view left_line;

@@ -121,8 +121,13 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
   std::string with_nuls = Text(300, 1);
   for (std::size_t at = 0; at < with_nuls.size(); at += 7) with_nuls[at] = '\0';
   const std::vector<std::string> lines = {
-      "0123456789ABCDEFGHIJKLMNOP", "abcdefghijklmnopqrstuvwxyz0123", Text(50000, 2),
-      with_nuls, Text(40, 3), std::string(20, 'x'), Text(999, 4),
+      "0123456789ABCDEFGHIJKLMNOP",
+      "abcdefghijklmnopqrstuvwxyz0123",
+      Text(50000, 2),
+      with_nuls,
+      Text(40, 3),
+      std::string(20, 'x'),
+      Text(999, 4),
   };
   struct Case {
     const char* name;
@@ -217,16 +222,16 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
        10, 12, "How many sections to cut out? __     "},
       {"missing source", "VNONE.TXT\n", 20, 30, "FILENAME ERROR...", "3000/2", 19, 20,
        "V = Vertical cuts from ASCII files"},
-      {"binary source", "VBIN.DAT\n", 12, 25, "CANNOT WORK WITH a BINARY FILE...", "3000/2", 19,
-       20, "V = Vertical cuts from ASCII files"},
+      {"binary source", "VBIN.DAT\n", 12, 25, "CANNOT WORK WITH a BINARY FILE...", "3000/2", 19, 20,
+       "V = Vertical cuts from ASCII files"},
       {"output exists", "VREC.TXT\n1\n2\n3\nREC.TXT\n", 22, 19, kExists, "2000/2", 11, 18,
        "Enter Filename to CREATE:" + std::string(32, ' ')},
       {"output that cannot be made", "VREC.TXT\n1\n2\n3\nNODIR/OUT.TXT\n\n", 20, 30,
        "FILENAME ERROR...", "3000/2", 19, 20, "V = Vertical cuts from ASCII files"},
       {"padding: missing source", "PNONE.TXT\n", 20, 30, "FILENAME ERROR...", "3000/2", 20, 20,
        "P = PAD records with a Character on the right"},
-      {"padding: output exists", "PREC.TXT\n10\n*\nREC.TXT\n", 22, 19, kExists, "2000/2", 19,
-       12, "Enter Filename to CREATE:" + std::string(34, ' ')},
+      {"padding: output exists", "PREC.TXT\n10\n*\nREC.TXT\n", 22, 19, kExists, "2000/2", 19, 12,
+       "Enter Filename to CREATE:" + std::string(34, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,8 +239,7 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
     const Snapshot* notice = PauseWith(snaps, c.row, c.col, c.text);
     ASSERT_NE(notice, nullptr) << snaps.back().Picture();
     EXPECT_EQ(notice->tones, c.tones);
-    EXPECT_EQ(snaps.back().Text(c.then_row, c.then_col, static_cast<int>(c.then.size())),
-              c.then)
+    EXPECT_EQ(snaps.back().Text(c.then_row, c.then_col, static_cast<int>(c.then.size())), c.then)
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
   }

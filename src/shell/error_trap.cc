@@ -42,7 +42,7 @@ enum class Quiet { kAny, kSet, kClear };
 
 enum class Show {
   kNothing,
-  kMessage,          // the message at its place, with its tone and its ending
+  kMessage,  // the message at its place, with its tone and its ending
   kToneOnly,
   kBeepNotice,       // "Filename Cannot be Used" on row 23
   kErrorCodeScreen,  // ends the program
@@ -106,10 +106,12 @@ constexpr Rule kRules[] = {
     {6, On(S::kTrimProbe), Errors(errors::kFileNotFound), kAnyQuiet, kNone, kNextStep},
     {7, On(S::kDestinationProbe), kAnyError, kAnyQuiet, kNone, kNextStep},
     {8, On(S::kMergeOpen), kAnyError, kAnyQuiet,
-     Message(16, 25, "FILE NAME PROBLEM - Please Check", {3000, 3}),
-     At(P::kMainMenu)},
+     Message(16, 25, "FILE NAME PROBLEM - Please Check", {3000, 3}), At(P::kMainMenu)},
     {9, On(S::kTrimOpenSource), kAnyError, kAnyQuiet, kNone, At(P::kTrim)},
-    {10, On(S::kDataRangeCompare), kAnyError, kAnyQuiet,
+    {10,
+     On(S::kDataRangeCompare),
+     kAnyError,
+     kAnyQuiet,
      {Show::kMessage, 21, 29, "*DATA line too SMALL*", {.then = NoticeStyle::Then::kPressAnyKey}},
      At(P::kDataRangeReport)},
     // The file-type test with QuietTest clear has gone to rule 3, so here it is set.
@@ -132,8 +134,14 @@ constexpr Rule kRules[] = {
      At(P::kUtilitiesMenu)},
     {26, On(S::kPrintLine), kAnyError, kAnyQuiet,
      ToneThenMessage(24, 23, "ERROR OCCURRED - PRINTER PROBLEM?", {2000, 2}), At(P::kPrint)},
-    {27, On(S::kPrintReadLine), kAnyError, kAnyQuiet,
-     {Show::kMessage, 12, 23, "ERROR OCCURRED - BINARY FILE ????",
+    {27,
+     On(S::kPrintReadLine),
+     kAnyError,
+     kAnyQuiet,
+     {Show::kMessage,
+      12,
+      23,
+      "ERROR OCCURRED - BINARY FILE ????",
       {.tone_first = true, .clear_first = true}},
      At(P::kPrint)},
     {28, On(S::kStatsOpen), kAnyError, kAnyQuiet, kFilenameError, At(P::kUtilitiesMenu)},
@@ -151,8 +159,12 @@ constexpr Rule kRules[] = {
     {35, On(S::kAppendOpenSecond), kAnyError, kAnyQuiet, kErrorInFileName, At(P::kUtilitiesMenu)},
     {36, kAnyStatement, Errors(errors::kDiskFull), kAnyQuiet,
      Message(23, 26, "DISK is FULL.  Use New Disk"), At(P::kMainMenu)},
-    {37, On(S::kFillingBuild, S::kFillingExample, S::kVerticalShortLine), kAnyError, kAnyQuiet,
-     {Show::kToneOnly}, At(P::kMainMenu)},
+    {37,
+     On(S::kFillingBuild, S::kFillingExample, S::kVerticalShortLine),
+     kAnyError,
+     kAnyQuiet,
+     {Show::kToneOnly},
+     At(P::kMainMenu)},
     {38, kAnyStatement,
      Errors(errors::kPermissionDenied, errors::kDiskNotReady, errors::kDiskMediaError), kAnyQuiet,
      Message(23, 35, "CHECK DRIVE"), At(P::kMainMenu)},

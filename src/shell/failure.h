@@ -12,21 +12,21 @@ namespace feldor {
 
 enum class Statement : int {
   // Shell
-  kDirectoryListing = 110,       // the listing, or reading its pattern
-  kRunShell = 120,               // starting the command interpreter
+  kDirectoryListing = 110,  // the listing, or reading its pattern
+  kRunShell = 120,          // starting the command interpreter
   // File-type test, source prompt, destination
-  kFileTypeTestOpen = 210,       // opening the file to test
-  kFileTypeTestRead = 211,       // reading a line of the file to test
-  kSourceOpenForSize = 220,      // opening the source to measure its size
-  kSourceCountLines = 221,       // reading a line while counting lines for L
-  kDestinationProbe = 230,       // existence probe of the first output name
+  kFileTypeTestOpen = 210,   // opening the file to test
+  kFileTypeTestRead = 211,   // reading a line of the file to test
+  kSourceOpenForSize = 220,  // opening the source to measure its size
+  kSourceCountLines = 221,   // reading a line while counting lines for L
+  kDestinationProbe = 230,   // existence probe of the first output name
   // Text cutting and inspect
   kCutOpenSource = 310,
   kCutReadLine = 311,
   kCutOpenPiece = 312,
   kCutWritePiece = 313,
   kCutClosePiece = 314,
-  kInspectProbe = 350,           // existence probe of the save file
+  kInspectProbe = 350,  // existence probe of the save file
   kInspectOpenSave = 351,
   kInspectOpenSource = 352,
   kInspectReadLine = 353,
@@ -47,21 +47,21 @@ enum class Statement : int {
   kVerticalOpenSourceExists = 510,  // opening the source to see that it exists
   kVerticalCutOpen = 511,           // opening source and output at the start of the pass
   kVerticalProbe = 512,
-  kVerticalShortLine = 513,         // the too-short-line notice of the pass
-  kVerticalReadLine = 514,          // reading a line of the source in the pass
+  kVerticalShortLine = 513,  // the too-short-line notice of the pass
+  kVerticalReadLine = 514,   // reading a line of the source in the pass
   kVerticalWriteOutput = 515,
   kVerticalCloseOutput = 516,
   kFillingBuild = 520,
   kFillingExample = 521,
   kPadProbe = 530,
   kTrimProbe = 540,
-  kTrimOpenSource = 541,            // the open test, and opening it for the pass
+  kTrimOpenSource = 541,  // the open test, and opening it for the pass
   kTrimReadLine = 542,
   kTrimOpenOutput = 543,
   kTrimWriteOutput = 544,
   kTrimCloseOutput = 545,
-  kGlueOpenLeft = 550,              // opening the left-side file to see that it exists
-  kGlueOpenRight = 551,             // the same for the right-side file
+  kGlueOpenLeft = 550,   // opening the left-side file to see that it exists
+  kGlueOpenRight = 551,  // the same for the right-side file
   kGlueProbe = 552,
   kGlueOpenLeftForPass = 553,
   kGlueOpenRightForPass = 554,
@@ -86,7 +86,7 @@ enum class Statement : int {
   kDataRangeClose = 576,
   kDataRangeRemove = 577,  // deleting an output that holds no line that passed
   // Utilities
-  kMergeOpen = 610,           // opening the source file or the file to insert
+  kMergeOpen = 610,  // opening the source file or the file to insert
   kMergeProbe = 611,
   kMergeReadSource = 612,
   kMergeOpenOutput = 613,

@@ -1,7 +1,7 @@
 #include "shell/numbers.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -45,9 +45,9 @@ struct Scan {
   bool negative = false;
   bool any_digit = false;
   bool hex_or_octal = false;
-  double whole = 0;         // the value of a "&H" or "&O" number
-  std::string mantissa;     // decimal digits, with the point where it was
-  long long exponent = 0;   // the written exponent
+  double whole = 0;        // the value of a "&H" or "&O" number
+  std::string mantissa;    // decimal digits, with the point where it was
+  long long exponent = 0;  // the written exponent
   std::size_t end = 0;
 };
 

@@ -17,8 +17,7 @@ struct ShownCase {
 
 void PrintTo(const ShownCase& c, std::ostream* os) {
   *os << std::setprecision(17) << c.value
-      << (c.precision == Precision::kSingle ? " single" : " double") << " as \"" << c.text
-      << '"';
+      << (c.precision == Precision::kSingle ? " single" : " double") << " as \"" << c.text << '"';
 }
 
 class NumberTextTest : public ::testing::TestWithParam<ShownCase> {};
@@ -54,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Double precision: 16 digits, exponent letter D, three exponent digits when needed.
         ShownCase{0.1, D, " .1"}, ShownCase{1.0 / 3, D, " .3333333333333333"},
         ShownCase{12345678, D, " 12345678"}, ShownCase{1234567890123456.0, D, " 1234567890123456"},
-        ShownCase{12345678901234567.0, D, " 1.234567890123457D+16"},
-        ShownCase{1e300, D, " 1D+300"}, ShownCase{-2.5e-20, D, "-2.5D-20"},
+        ShownCase{12345678901234567.0, D, " 1.234567890123457D+16"}, ShownCase{1e300, D, " 1D+300"},
+        ShownCase{-2.5e-20, D, "-2.5D-20"},
         // Out of range: the largest value of the precision, never "inf".
         ShownCase{1e39, S, " 3.402823E+38"}, ShownCase{-1e39, S, "-3.402823E+38"},
         ShownCase{std::numeric_limits<double>::infinity(), D, " 1.797693134862316D+308"},
@@ -146,21 +145,10 @@ TEST(ParseNumberReply, WholeReplyMustBeOneNumber) {
     double value;
   };
   const Case cases[] = {
-      {"", true, 0},
-      {"   ", true, 0},
-      {"12", true, 12},
-      {"  -3.5  ", true, -3.5},
-      {"1 000", true, 1000},
-      {"2E3", true, 2000},
-      {"&H10", true, 16},
-      {"abc", false, 0},
-      {"12x", false, 0},
-      {"x12", false, 0},
-      {"1,2", false, 0},
-      {"-", false, 0},
-      {".", false, 0},
-      {"&H", false, 0},
-      {"1.2.3", false, 0},
+      {"", true, 0},         {"   ", true, 0},    {"12", true, 12},    {"  -3.5  ", true, -3.5},
+      {"1 000", true, 1000}, {"2E3", true, 2000}, {"&H10", true, 16},  {"abc", false, 0},
+      {"12x", false, 0},     {"x12", false, 0},   {"1,2", false, 0},   {"-", false, 0},
+      {".", false, 0},       {"&H", false, 0},    {"1.2.3", false, 0},
   };
   for (const Case& c : cases) {
     double value = -99;
@@ -185,9 +173,20 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     std::int64_t whole;
   };
   const Case cases[] = {
-      {0.5, 0},   {1.5, 2},     {2.5, 2},    {3.5, 4},   {-0.5, 0},  {-1.5, -2},
-      {-2.5, -2}, {0.49999, 0}, {0.50001, 1}, {2.7, 3},  {-2.7, -3}, {-2.2, -2},
-      {7, 7},     {4503599627370497.0, 4503599627370497},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {0.49999, 0},
+      {0.50001, 1},
+      {2.7, 3},
+      {-2.7, -3},
+      {-2.2, -2},
+      {7, 7},
+      {4503599627370497.0, 4503599627370497},
       // Values beyond the 64-bit range saturate instead of overflowing.
       {1e300, std::numeric_limits<std::int64_t>::max()},
       {-1e300, std::numeric_limits<std::int64_t>::min()},

@@ -21,43 +21,43 @@ struct Program;
 enum class Menu { kNoMenu, kMain, kSourceMenu, kUtilities };
 
 // X(name, menu, entry, second entry)
-#define FELDOR_PLACES(X)                      \
-  X(MainMenu, kNoMenu, 0, 0)                  \
-  X(UtilitiesMenu, kNoMenu, 0, 0)             \
-  X(ColourSetup, kNoMenu, 0, 0)               \
-  X(ExitScreen, kNoMenu, 0, 0)                \
-  X(HelpPage, kMain, 1, 0)                    \
-  X(FeaturesPage, kMain, 12, 0)               \
-  X(DirectoryListing, kMain, 16, 0)           \
-  X(SourcePrompt, kNoMenu, 0, 0)              \
-  X(CutIntoPieces, kSourceMenu, 2, 0)         \
-  X(CutByLines, kSourceMenu, 3, 0)            \
-  X(CutBySize, kSourceMenu, 4, 0)             \
-  X(CutOnPhrase, kSourceMenu, 5, 0)           \
-  X(InspectAndSave, kSourceMenu, 6, 0)        \
-  X(BinaryCut, kMain, 11, 0)                  \
-  X(Merge, kMain, 7, 0)                       \
-  X(VerticalCut, kMain, 8, 13)                \
-  X(Append, kUtilities, 1, 0)                 \
-  X(Rename, kUtilities, 2, 0)                 \
-  X(LineLengthTest, kUtilities, 3, 4)        \
-  X(SearchReplace, kUtilities, 5, 0)          \
-  X(ExtractLines, kUtilities, 6, 0)          \
-  X(FindWord, kUtilities, 7, 0)               \
-  X(Print, kUtilities, 8, 0)                 \
-  X(ViewFile, kUtilities, 9, 0)               \
-  X(AsciiCheck, kUtilities, 10, 0)            \
-  X(FieldSplit, kUtilities, 11, 0)            \
-  X(DataRange, kUtilities, 14, 0)             \
-  X(DataRangeReport, kNoMenu, 0, 0)           \
-  X(Glue, kUtilities, 16, 0)                  \
+#define FELDOR_PLACES(X)               \
+  X(MainMenu, kNoMenu, 0, 0)           \
+  X(UtilitiesMenu, kNoMenu, 0, 0)      \
+  X(ColourSetup, kNoMenu, 0, 0)        \
+  X(ExitScreen, kNoMenu, 0, 0)         \
+  X(HelpPage, kMain, 1, 0)             \
+  X(FeaturesPage, kMain, 12, 0)        \
+  X(DirectoryListing, kMain, 16, 0)    \
+  X(SourcePrompt, kNoMenu, 0, 0)       \
+  X(CutIntoPieces, kSourceMenu, 2, 0)  \
+  X(CutByLines, kSourceMenu, 3, 0)     \
+  X(CutBySize, kSourceMenu, 4, 0)      \
+  X(CutOnPhrase, kSourceMenu, 5, 0)    \
+  X(InspectAndSave, kSourceMenu, 6, 0) \
+  X(BinaryCut, kMain, 11, 0)           \
+  X(Merge, kMain, 7, 0)                \
+  X(VerticalCut, kMain, 8, 13)         \
+  X(Append, kUtilities, 1, 0)          \
+  X(Rename, kUtilities, 2, 0)          \
+  X(LineLengthTest, kUtilities, 3, 4)  \
+  X(SearchReplace, kUtilities, 5, 0)   \
+  X(ExtractLines, kUtilities, 6, 0)    \
+  X(FindWord, kUtilities, 7, 0)        \
+  X(Print, kUtilities, 8, 0)           \
+  X(ViewFile, kUtilities, 9, 0)        \
+  X(AsciiCheck, kUtilities, 10, 0)     \
+  X(FieldSplit, kUtilities, 11, 0)     \
+  X(DataRange, kUtilities, 14, 0)      \
+  X(DataRangeReport, kNoMenu, 0, 0)    \
+  X(Glue, kUtilities, 16, 0)           \
   X(Trim, kUtilities, 17, 0)
 
 enum class Place {
 #define FELDOR_PLACE_ENUM(name, menu, entry, entry2) k##name,
   FELDOR_PLACES(FELDOR_PLACE_ENUM)
 #undef FELDOR_PLACE_ENUM
-  kEnd,  // ProgramEnd has run: the program stops
+      kEnd,  // ProgramEnd has run: the program stops
 };
 
 #define FELDOR_PLACE_DECLARE(name, menu, entry, entry2) Place Run##name(Program& p);

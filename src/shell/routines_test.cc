@@ -71,24 +71,24 @@ TEST_P(FrameBoxTest, DrawsCornersEdgesAndAClearedInteriorAndNothingElse) {
         else want = ' ';
       }
       ASSERT_EQ(h.screen().at(row, col).ch, static_cast<unsigned char>(want))
-          << "(" << row << ", " << col << ")\n" << h.Picture();
+          << "(" << row << ", " << col << ")\n"
+          << h.Picture();
     }
   }
   EXPECT_TRUE(h.screen().cursor_visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, FrameBoxTest,
-    ::testing::Values(
-        // The main menu: corners at (2, 19) and (9, 62).
-        BoxCase{2, 42, 6, 2, 0, 19},
-        // The source prompt: one inner row, so exactly three rows.
-        BoxCase{12, 60, 1, 1, 0, 10},
-        // An odd width: INT(40 - 20.5) is 19.
-        BoxCase{5, 41, 2, 1, 0, 19},
-        // The explicit entry takes the caller's column.
-        BoxCase{16, 50, 1, 2, 15, 15}, BoxCase{20, 10, 3, 1, 3, 3}),
-    [](const auto& test) { return BoxName(test.param); });
+INSTANTIATE_TEST_SUITE_P(Boxes, FrameBoxTest,
+                         ::testing::Values(
+                             // The main menu: corners at (2, 19) and (9, 62).
+                             BoxCase{2, 42, 6, 2, 0, 19},
+                             // The source prompt: one inner row, so exactly three rows.
+                             BoxCase{12, 60, 1, 1, 0, 10},
+                             // An odd width: INT(40 - 20.5) is 19.
+                             BoxCase{5, 41, 2, 1, 0, 19},
+                             // The explicit entry takes the caller's column.
+                             BoxCase{16, 50, 1, 2, 15, 15}, BoxCase{20, 10, 3, 1, 3, 3}),
+                         [](const auto& test) { return BoxName(test.param); });
 
 // --- KeyWait -------------------------------------------------------------------------------
 
@@ -98,9 +98,15 @@ TEST(KeyWait, NormalisesLettersAndEscOnly) {
     Key code;
   };
   const Case cases[] = {
-      {"a", "A"},         {"z", "Z"},        {"A", "A"},
-      {"{Esc}", "Q"},     {"q", "Q"},        {"1", "1"},
-      {"`", "`"},         {"{{", "{"},       {"{Chr 224}", "\xE0"},
+      {"a", "A"},
+      {"z", "Z"},
+      {"A", "A"},
+      {"{Esc}", "Q"},
+      {"q", "Q"},
+      {"1", "1"},
+      {"`", "`"},
+      {"{{", "{"},
+      {"{Chr 224}", "\xE0"},
       {"{Up}", keys::Extended(keys::kScanUp)},
       // Extended keys are returned as they come, even where the scan code is a letter's code.
       {"{Ext 97}", Key{'\0', 'a'}},
@@ -218,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuotedCase{"LeadingAndTrailingSpaces", " X \n", 0, " X ", "\" X \"", "-"},
         // Control and extended keys are not text.
         QuotedCase{"OtherKeysIgnored", "A{Tab}{Up}{F1}{Chr 1}B\n", 0, "AB", "\"AB\" ", "-"},
-        QuotedCase{"HighCharacters", "{Chr 130}{Chr 255}\n", 0, "\x82\xFF", "\"\x82\xFF\"",
-                   "-"}),
+        QuotedCase{"HighCharacters", "{Chr 130}{Chr 255}\n", 0, "\x82\xFF", "\"\x82\xFF\"", "-"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(QuotedEntry, HidesTheCursorWhileTyping) {
@@ -251,11 +256,8 @@ TEST(LineEntry, EditsEchoesAndEndsTheLine) {
     const char* row5;  // from column 10
   };
   const Case cases[] = {
-      {"abc\n", "abc", "abc "},
-      {"abc{Bksp}d\n", "abd", "abd "},
-      {"ab{Esc}cd\n", "cd", "cd  "},
-      {"{Bksp}x\n", "x", "x   "},
-      {"a{Tab}{Up}b\n", "ab", "ab  "},
+      {"abc\n", "abc", "abc "},   {"abc{Bksp}d\n", "abd", "abd "}, {"ab{Esc}cd\n", "cd", "cd  "},
+      {"{Bksp}x\n", "x", "x   "}, {"a{Tab}{Up}b\n", "ab", "ab  "},
   };
   for (const Case& c : cases) {
     ScriptHarness h(c.script);

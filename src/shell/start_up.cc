@@ -16,8 +16,7 @@ ScreenColours CommandLineColours(const std::string& command_line) {
   double foreground = ReadNumber(command_line);
   double background = ReadNumber(std::string_view(command_line).substr(comma + 1));
   if (foreground < 0 || foreground > 15 || background < 0 || background > 7) return {15, 1};
-  return {static_cast<int>(RoundHalfEven(foreground)),
-          static_cast<int>(RoundHalfEven(background))};
+  return {static_cast<int>(RoundHalfEven(foreground)), static_cast<int>(RoundHalfEven(background))};
 }
 
 int LocalYear(Program& p) {

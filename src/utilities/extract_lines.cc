@@ -64,7 +64,9 @@ class Extraction {
       : range_(range),
         outputs_(p, base,
                  {Statement::kExtractCreate, Statement::kExtractWrite, Statement::kExtractClose},
-                 {15, 12, "That Filespec cannot be used because it already exists",
+                 {15,
+                  12,
+                  "That Filespec cannot be used because it already exists",
                   {.tone = {2000, 2}}}) {}
 
   // Judges one line; false when the output it needs cannot be made and the extraction stops.
@@ -124,8 +126,8 @@ LineRange AskRange(Program& p) {
   const std::string answer = AskName(
       p, {.top = 12, .prompt_row = 13, .prompt = "Save ONLY certain line numbers (y/N) : "});
   if (answer != "Y" && answer != "y") return range;
-  const double start = WholePart(
-      AskName(p, {.top = 19, .prompt_row = 20, .prompt = "Starting Line number: "}));
+  const double start =
+      WholePart(AskName(p, {.top = 19, .prompt_row = 20, .prompt = "Starting Line number: "}));
   PrintAt(p, 20, 44, "Ending Line number: ");
   const double end = WholePart(LineEntry(p));
   if (end < 1 || end < start || end > kHighestLine) {

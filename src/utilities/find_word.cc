@@ -161,7 +161,7 @@ class WordSearch {
   TextReader& in_;
   PhraseFinder finder_;
   std::size_t overlap_;
-  std::string_view run_;       // what is left of the plain lines taken in one block
+  std::string_view run_;        // what is left of the plain lines taken in one block
   std::int64_t run_lines_ = 0;  // the lines in it
   std::int64_t number_ = 0;     // lines read so far
 };

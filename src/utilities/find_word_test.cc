@@ -32,9 +32,8 @@ TEST(FindWordSteps, ArrowColumn) {
     std::int64_t position;
     int column;
   };
-  const Case kCases[] = {{1, 1},   {5, 5},    {79, 79},   {80, 80},
-                         {81, 1},  {85, 5},   {160, 80},  {161, 1},
-                         {250, 10}, {4000000001, 1}};
+  const Case kCases[] = {{1, 1},  {5, 5},    {79, 79}, {80, 80},  {81, 1},
+                         {85, 5}, {160, 80}, {161, 1}, {250, 10}, {4000000001, 1}};
   for (const Case& c : kCases) {
     EXPECT_EQ(ArrowColumn(c.position), c.column) << "position " << c.position;
   }
@@ -49,13 +48,19 @@ TEST(FindWordSteps, PartShown) {
   const Case kCases[] = {
       {"a line that fits is whole", 100, 90, 3, {0, 100, false, false}},
       {"320 characters still fit", 320, 317, 3, {0, 320, false, false}},
-      {"a longer line from its start when the word ends before the triangle", 321, 315, 3,
+      {"a longer line from its start when the word ends before the triangle",
+       321,
+       315,
+       3,
        {0, 320, false, true}},
       {"a word that ends next to the triangle", 321, 316, 3, {0, 320, false, true}},
       {"the word under the triangle moves the part on", 321, 317, 3, {160, 161, true, false}},
       {"a word far on begins on the second row", 5000, 1000, 3, {880, 320, true, true}},
       {"a word on a multiple of 80", 5000, 960, 3, {880, 320, true, true}},
-      {"a word of 99 characters on the second row ends before the triangle", 5000, 1039, 99,
+      {"a word of 99 characters on the second row ends before the triangle",
+       5000,
+       1039,
+       99,
        {880, 320, true, true}},
       {"near the end the part is shorter", 1000, 990, 3, {880, 120, true, false}},
   };
@@ -97,8 +102,8 @@ TEST(FindWordSteps, CountLineFeeds) {
     // From every alignment.
     if (c.bytes.size() > 20) {
       const std::string_view tail = std::string_view(c.bytes).substr(5);
-      EXPECT_EQ(CountLineFeeds(tail), static_cast<std::int64_t>(std::count(
-                                          tail.begin(), tail.end(), '\n')))
+      EXPECT_EQ(CountLineFeeds(tail),
+                static_cast<std::int64_t>(std::count(tail.begin(), tail.end(), '\n')))
           << c.label;
     }
   }
@@ -147,10 +152,9 @@ void ExpectFindScreen(const Snapshot& s, std::size_t count, const Expected& e) {
   SCOPED_TRACE("find " + std::to_string(count) + ", line " + std::to_string(e.number));
   EXPECT_EQ(s.Text(15, 12, static_cast<int>(CountRow(count).size())), CountRow(count));
   EXPECT_EQ(s.Row(17), Padded("LINE # " + std::to_string(e.number) + " ", 80));
-  EXPECT_EQ(s.Row(18), Padded(std::string(static_cast<std::size_t>(ArrowColumn(e.at + 1)) - 1,
-                                           ' ') +
-                                  "\u2193",
-                              82));
+  EXPECT_EQ(
+      s.Row(18),
+      Padded(std::string(static_cast<std::size_t>(ArrowColumn(e.at + 1)) - 1, ' ') + "\u2193", 82));
   EXPECT_EQ(s.Row(19), Cp437ToUtf8(Padded(e.line, 80)));
 }
 
@@ -169,9 +173,8 @@ class FindRun : public support::TempDirTest {
 // without its LF, NULs, a word cut by a NUL, a 26 to end the file.
 std::string RandomSource(unsigned seed, std::size_t lines) {
   std::mt19937 random(seed);
-  static const std::string_view kPieces[] = {"cat", "ca",   "t",
-                                             "the ", "x",   "caat",
-                                             std::string_view("c\0at", 4)};
+  static const std::string_view kPieces[] = {
+      "cat", "ca", "t", "the ", "x", "caat", std::string_view("c\0at", 4)};
   std::string text;
   for (std::size_t i = 0; i < lines; ++i) {
     const std::size_t words = random() % 12;
@@ -194,7 +197,10 @@ TEST_F(FindRun, EveryFindAgreesWithTheReaderLineByLine) {
   for (unsigned seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::string source = RandomSource(seed, 600);
-    if (seed == 4) source += "cat\x1A" "cat\r\n";  // nothing after the 26 is found
+    if (seed == 4)
+      source +=
+          "cat\x1A"
+          "cat\r\n";  // nothing after the 26 is found
     Write("FIND.TXT", source);
     const std::vector<Expected> finds = ReferenceFinds(Path("FIND.TXT"), "cat");
     ASSERT_GT(finds.size(), 50u);

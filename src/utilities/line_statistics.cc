@@ -154,8 +154,7 @@ void LengthReport(Program& p, const std::string& name, std::int64_t compare, std
               ", which is the Maximum size.");
   PrintAt(p, 15, 12, PrintedWhole(c.exact) + "Line(s) with Length exactly" + n + "bytes.");
   PrintAt(p, 16, 12, PrintedWhole(c.larger) + "Line(s) with Length larger than" + n + "bytes.");
-  PrintAt(p, 17, 12,
-          PrintedWhole(c.smaller) + "Line(s) with Length smaller than" + n + "bytes.");
+  PrintAt(p, 17, 12, PrintedWhole(c.smaller) + "Line(s) with Length smaller than" + n + "bytes.");
   PrintAt(p, 18, 13, "The File length is" + PrintedWhole(size) + "bytes.");
   PrintAt(p, 19, 13, "There are" + PrintedWhole(c.lines) + "lines in ");
   CursorOff(p);
@@ -167,8 +166,7 @@ void LengthReport(Program& p, const std::string& name, std::int64_t compare, std
 Place RunLineLengthTest(Program& p) {
   Cls(p);
   PrintAt(p, 9, 17, "How many Bytes are in a File.  What's the Size?");
-  const std::string name =
-      AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
+  const std::string name = AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
   if (name.empty()) return Place::kUtilitiesMenu;
   const PassSource source{name, Statement::kStatsOpen, Statement::kStatsRead};
   std::int64_t size = 0;

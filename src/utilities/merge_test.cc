@@ -59,8 +59,8 @@ TEST_F(MergeRun, NoticesAndWhereTheyLead) {
       {"binary source", "BIN.DAT\n", 12, 25, "CANNOT WORK WITH a BINARY FILE...", "3000/2",
        Place::kEnd},
       {"missing source", "NONE.TXT\n", 20, 30, "FILENAME ERROR...", "3000/2", Place::kMainMenu},
-      {"missing insert", "SRC.TXT\nMARK\nn\nNONE.TXT\n", 16, 25,
-       "FILE NAME PROBLEM - Please Check", "3000/3", Place::kMainMenu},
+      {"missing insert", "SRC.TXT\nMARK\nn\nNONE.TXT\n", 16, 25, "FILE NAME PROBLEM - Please Check",
+       "3000/3", Place::kMainMenu},
       // The insert is not tested for being binary.
       {"name in use", "SRC.TXT\nMARK\nn\nBIN.DAT\nOLD.TXT\n", 16, 25, "That FILENAME is in USE",
        "3000/2", Place::kEnd},
@@ -73,8 +73,7 @@ TEST_F(MergeRun, NoticesAndWhereTheyLead) {
     ASSERT_FALSE(snaps.empty());
     const Snapshot& pause = snaps.front();
     EXPECT_TRUE(pause.pause);
-    EXPECT_EQ(pause.Text(c.row, c.col, static_cast<int>(c.text.size())), c.text)
-        << pause.Picture();
+    EXPECT_EQ(pause.Text(c.row, c.col, static_cast<int>(c.text.size())), c.text) << pause.Picture();
     EXPECT_EQ(pause.tones, c.tones);
     if (c.next == Place::kEnd) {
       EXPECT_EQ(h.Text(8, 12, 20), "Source Filename :   ") << h.Picture();
@@ -128,9 +127,9 @@ TEST_F(MergeRun, AFullDiskKeepsWhatWasWritten) {
   Write("SRC.TXT", source + marker + source);
   Write("INS.TXT", insert);
   const std::string merged = source + insert + source;
-  for (std::int64_t budget : {std::int64_t{0}, std::int64_t{5000},
-                              static_cast<std::int64_t>(source.size() + 100),
-                              static_cast<std::int64_t>(merged.size() - 7)}) {
+  for (std::int64_t budget :
+       {std::int64_t{0}, std::int64_t{5000}, static_cast<std::int64_t>(source.size() + 100),
+        static_cast<std::int64_t>(merged.size() - 7)}) {
     SCOPED_TRACE(budget);
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);

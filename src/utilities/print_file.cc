@@ -63,7 +63,9 @@ class ScrollingEcho {
     std::string tail;
     std::int64_t length;
   };
-  static std::int64_t RowsOf(std::int64_t length) { return std::max<std::int64_t>(1, (length + 79) / 80); }
+  static std::int64_t RowsOf(std::int64_t length) {
+    return std::max<std::int64_t>(1, (length + 79) / 80);
+  }
 
   // The kept bytes from the start of a screen row of the line (rows start every 80 bytes).
   std::string TailFromRowStart() const {
@@ -215,7 +217,8 @@ Place RunPrint(Program& p) {
     Print(p, "<-- ? -->  Enter a Left Margin if desired.  Margin = ");
     const double margin = std::max(0.0, std::floor(ReadNumber(LineEntry(p))));
     Cls(p);
-    PrintRun run(p, in, margin >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(margin));
+    PrintRun run(p, in,
+                 margin >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(margin));
     if (run.Run()) return Place::kUtilitiesMenu;
   }
 }

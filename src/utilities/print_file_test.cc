@@ -79,20 +79,22 @@ TEST_P(PrintFileTest, SendsTheLinesWithTheirMargin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Margins, PrintFileTest,
-    ::testing::Values(
-        PrintCase{"margin_10", "a\r\nb", "10\n", "         a\r\n         b\r\n"},
-        PrintCase{"margin_0", "a\r\n", "0\n", "a\r\n"},
-        PrintCase{"margin_1", "a\r\n", "1\n", "a\r\n"},
-        PrintCase{"no_margin", "a\r\n", "\n", "a\r\n"},
-        PrintCase{"negative", "a\r\n", "-4\n", "a\r\n"},
-        PrintCase{"fraction_rounds_down", "a\r\n", "2.9\n", " a\r\n"},
-        PrintCase{"column_counts_round_80", "a\r\n", "90\n", "         a\r\n"},
-        PrintCase{"high_character_after_the_first_line", "ok\r\n\xE9t\xE9\r\n", "\n",
-                  "ok\r\n\xE9t\xE9\r\n"},
-        PrintCase{"q_stops_before_the_next_line", "one\r\ntwo\r\n", "\nq", ""},
-        PrintCase{"escape_does_not_stop", "one\r\ntwo\r\n", "\n{Esc}", "one\r\ntwo\r\n"},
-        PrintCase{"empty_file", "", "\n", ""}),
-    [](const ::testing::TestParamInfo<PrintCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(PrintCase{"margin_10", "a\r\nb", "10\n", "         a\r\n         b\r\n"},
+                      PrintCase{"margin_0", "a\r\n", "0\n", "a\r\n"},
+                      PrintCase{"margin_1", "a\r\n", "1\n", "a\r\n"},
+                      PrintCase{"no_margin", "a\r\n", "\n", "a\r\n"},
+                      PrintCase{"negative", "a\r\n", "-4\n", "a\r\n"},
+                      PrintCase{"fraction_rounds_down", "a\r\n", "2.9\n", " a\r\n"},
+                      PrintCase{"column_counts_round_80", "a\r\n", "90\n", "         a\r\n"},
+                      PrintCase{"high_character_after_the_first_line", "ok\r\n\xE9t\xE9\r\n", "\n",
+                                "ok\r\n\xE9t\xE9\r\n"},
+                      PrintCase{"q_stops_before_the_next_line", "one\r\ntwo\r\n", "\nq", ""},
+                      PrintCase{"escape_does_not_stop", "one\r\ntwo\r\n", "\n{Esc}",
+                                "one\r\ntwo\r\n"},
+                      PrintCase{"empty_file", "", "\n", ""}),
+    [](const ::testing::TestParamInfo<PrintCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(PrintFile, TheEchoLeavesTheScreenAsPrintingEveryLineWould) {
   // Lines of many lengths, some of several rows and one longer than the screen, so that rows
@@ -163,8 +165,8 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
   ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
   for (int status : {0, 3}) {
     SCOPED_TRACE(status);
-    support::WriteFile(dir / "bin/lp",
-                       "#!/bin/sh\n/bin/cat > '" + dir / "LP" + "'\nexit " + std::to_string(status) + "\n");
+    support::WriteFile(dir / "bin/lp", "#!/bin/sh\n/bin/cat > '" + dir / "LP" + "'\nexit " +
+                                           std::to_string(status) + "\n");
     ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
     setenv("PATH", (dir / "bin").c_str(), 1);
     auto job = SystemPrinterPort(RealFileSystem()).Open(error);

@@ -52,8 +52,8 @@ void AppendInPlace(Program& p, const std::string& first, const std::string& seco
 void JoinIntoNewFile(Program& p, const std::string& first, const std::string& second) {
   std::string joined;
   for (;;) {
-    joined = AskName(
-        p, {.top = 18, .style = 2, .prompt_row = 19, .prompt = "Their new name will be: "});
+    joined =
+        AskName(p, {.top = 18, .style = 2, .prompt_row = 19, .prompt = "Their new name will be: "});
     if (joined.empty()) return;
     if (!NameIsTaken(p, Statement::kAppendProbe, joined, {20, 30, "FILE ALREADY EXISTS"},
                      {19, 36, 40})) {

@@ -131,7 +131,9 @@ Counts ConvertFile(Program& p, const std::string& source, const std::string& out
           out.WriteLine(tag_line);
           // Row 25 never scrolls: the prompts above stay as they were.
           Notice(p, 25, 1, kTaggedNotice,
-                 {.tone = {150, 2}, .tone_first = true, .line_end = false,
+                 {.tone = {150, 2},
+                  .tone_first = true,
+                  .line_end = false,
                   .then = NoticeStyle::Then::kNothing});
         }
         return AfterFind::kLookOn;
@@ -149,10 +151,12 @@ Place RunSearchReplace(Program& p) {
         AskName(p, {.top = 6, .prompt_row = 7, .prompt = "Enter name of Source File: "});
     if (source.empty()) return Place::kUtilitiesMenu;
     if (RefuseBinary(p, source, 16)) continue;
-    const std::string search =
-        AskName(p, {.top = 11, .height = 2, .prompt_row = 12,
-                    .prompt = "Find WHAT word to Replace: ", .entry = NameBox::Entry::kQuoted,
-                    .limit = 99});
+    const std::string search = AskName(p, {.top = 11,
+                                           .height = 2,
+                                           .prompt_row = 12,
+                                           .prompt = "Find WHAT word to Replace: ",
+                                           .entry = NameBox::Entry::kQuoted,
+                                           .limit = 99});
     if (search.empty()) continue;
     PrintAt(p, 13, 12, "What Byte position in the line, if known : ");
     ReplaceRule rule;
@@ -162,13 +166,14 @@ Place RunSearchReplace(Program& p) {
     if (const std::string note = MaxLineLengthNote(rule.max_line_length); !note.empty()) {
       PrintLineAt(p, 15, 12, note);
     }
-    const std::string replacement =
-        AskName(p, {.top = 16, .prompt_row = 17, .prompt = "What should we put there? ",
-                    .entry = NameBox::Entry::kQuoted, .limit = 29});
+    const std::string replacement = AskName(p, {.top = 16,
+                                                .prompt_row = 17,
+                                                .prompt = "What should we put there? ",
+                                                .entry = NameBox::Entry::kQuoted,
+                                                .limit = 29});
     rule.replacement = replacement;
     if (replacement.empty()) {
-      PrintLineAt(p, 20, 12,
-                  kQuote + search + kQuote + " will just be taken out, not replaced.");
+      PrintLineAt(p, 20, 12, kQuote + search + kQuote + " will just be taken out, not replaced.");
     }
     FrameBox(p, 22, 60, 1, 2);
     std::string output;
@@ -176,9 +181,8 @@ Place RunSearchReplace(Program& p) {
       CursorOn(p);
       PrintAt(p, 23, 12, "Enter New FILENAME : ");
       output = LineEntry(p);
-      if (output.empty() ||
-          !NameIsTaken(p, Statement::kSearchReplaceProbe, output, {21, 30, "FILE ALREADY EXISTS"},
-                       {23, 36, 34})) {
+      if (output.empty() || !NameIsTaken(p, Statement::kSearchReplaceProbe, output,
+                                         {21, 30, "FILE ALREADY EXISTS"}, {23, 36, 34})) {
         break;
       }
     }

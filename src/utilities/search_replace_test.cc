@@ -51,8 +51,8 @@ TEST(ConvertLine, ReplacesAsTheLineAndItsLengthAllow) {
       {"the third refused", "a" + Xs(250) + "a" + Xs(251) + "a", "a", "bbbbb", 0,
        "bbbbb" + Xs(250) + "bbbbb" + Xs(251) + "a", 2, true},
       // 514 - 3 = 511: a line longer than the longest may shrink into it.
-      {"shrinking into the longest", "abcd" + Xs(506) + "abcd", "abcd", "a", 0,
-       "a" + Xs(506) + "a", 2, false},
+      {"shrinking into the longest", "abcd" + Xs(506) + "abcd", "abcd", "a", 0, "a" + Xs(506) + "a",
+       2, false},
       {"shrinking, still too long", "abcd" + Xs(512), "abcd", "a", 0, "abcd" + Xs(512), 0, true},
   };
   for (const Case& c : cases) {
@@ -74,8 +74,16 @@ TEST(ConvertLine, ReplacesAsTheLineAndItsLengthAllow) {
 
 TEST(PositionFromReply, TakesTheWholePartOfTheLeadingNumber) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"", 0},    {"5", 5},      {"5.9", 5},   {" 12 bytes", 12}, {"abc", 0},
-      {"-3", 0},  {".5", 0},     {"1", 1},     {"&H10", 16},      {"1E3", 1000},
+      {"", 0},
+      {"5", 5},
+      {"5.9", 5},
+      {" 12 bytes", 12},
+      {"abc", 0},
+      {"-3", 0},
+      {".5", 0},
+      {"1", 1},
+      {"&H10", 16},
+      {"1E3", 1000},
       {"1E30", std::int64_t{1} << 62},
   };
   for (const auto& [reply, position] : cases) {
@@ -135,8 +143,9 @@ TEST_F(SearchReplaceRun, TagsALineOfMegabytesThatHoldsTheSearchText) {
       {"", "short dog\r\n" + across + "\r\n" + tag + "\r\n" + without + "\r\ndog\r\n",
        " 1 Conversions FAILED"},
       // The first "cat" of the long line starts at byte 2 * chunk.
-      {std::to_string(2 * chunk), "short cat\r\n" + across + "\r\n" + tag + "\r\n" + without +
-       "\r\ncat\r\n", " 1 Conversions FAILED"},
+      {std::to_string(2 * chunk),
+       "short cat\r\n" + across + "\r\n" + tag + "\r\n" + without + "\r\ncat\r\n",
+       " 1 Conversions FAILED"},
       {std::to_string(2 * chunk + 1), source, std::string(21, ' ')},
   };
   int run = 0;
@@ -179,8 +188,7 @@ TEST_F(SearchReplaceRun, NoticesAndWhereTheyLead) {
     ASSERT_FALSE(snaps.empty());
     const Snapshot& pause = snaps.front();
     EXPECT_TRUE(pause.pause);
-    EXPECT_EQ(pause.Text(c.row, c.col, static_cast<int>(c.text.size())), c.text)
-        << pause.Picture();
+    EXPECT_EQ(pause.Text(c.row, c.col, static_cast<int>(c.text.size())), c.text) << pause.Picture();
     EXPECT_EQ(pause.tones, c.tones);
   }
   EXPECT_EQ(Read("OLD.TXT"), "old\r\n");

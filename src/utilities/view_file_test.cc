@@ -55,23 +55,21 @@ TEST(ViewFileSteps, StatusBarText) {
   const std::string fits_exactly(32, 'N');  // 47 characters besides the name: 79 in all
   const Case kCases[] = {
       {"the first screen", 1, 24, "VIEW.TXT", 41, false,
-       "Lines 1 to 24 " + b + " VIEW.TXT " + b + " 41 % thru " + b + " (M)ENU " + b +
-           " [ENTER]"},
+       "Lines 1 to 24 " + b + " VIEW.TXT " + b + " 41 % thru " + b + " (M)ENU " + b + " [ENTER]"},
       {"the end", 25, 30, "VIEW.TXT", 100, true,
-       "Lines 25 to 30 " + b + " VIEW.TXT " + b + " 100 % thru " + b + " *EOF* " + b +
-           " [ENTER]"},
+       "Lines 25 to 30 " + b + " VIEW.TXT " + b + " 100 % thru " + b + " *EOF* " + b + " [ENTER]"},
       {"an empty file", 1, 0, "E", 100, true,
        "Lines 1 to 0 " + b + " E " + b + " 100 % thru " + b + " *EOF* " + b + " [ENTER]"},
       {"a name that just fits", 1, 24, fits_exactly, 41, false,
-       "Lines 1 to 24 " + b + " " + fits_exactly + " " + b + " 41 % thru " + b + " (M)ENU " +
-           b + " [ENTER]"},
+       "Lines 1 to 24 " + b + " " + fits_exactly + " " + b + " 41 % thru " + b + " (M)ENU " + b +
+           " [ENTER]"},
       {"a name one too long keeps its end", 1, 24, "X" + fits_exactly, 41, false,
        "Lines 1 to 24 " + b + " ..." + std::string(29, 'N') + " " + b + " 41 % thru " + b +
            " (M)ENU " + b + " [ENTER]"},
       {"a path keeps the file's own name", 1000001, 1000024,
        "C:\\SOME\\VERY\\LONG\\DIRECTORY\\NAMES\\ON\\THE\\WAY\\REPORT.TXT", 7, false,
-       "Lines 1000001 to 1000024 " + b + " ...\\THE\\WAY\\REPORT.TXT " + b +
-           " 7 % thru " + b + " (M)ENU " + b + " [ENTER]"},
+       "Lines 1000001 to 1000024 " + b + " ...\\THE\\WAY\\REPORT.TXT " + b + " 7 % thru " + b +
+           " (M)ENU " + b + " [ENTER]"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -80,8 +78,7 @@ TEST(ViewFileSteps, StatusBarText) {
     EXPECT_LE(bar.size(), 79u);
   }
   // Numbers too long for the row leave no room for the name, and the bar stops at column 80.
-  const std::string huge = StatusBarText(999999999999999999, 999999999999999999, "NAME", 1,
-                                         false);
+  const std::string huge = StatusBarText(999999999999999999, 999999999999999999, "NAME", 1, false);
   EXPECT_EQ(huge.size(), 79u);
   EXPECT_EQ(huge.find("NAME"), std::string::npos);
   EXPECT_EQ(huge.substr(0, 25), "Lines 999999999999999999 ");
@@ -108,8 +105,7 @@ TEST_F(ViewRun, LinesOfMegabytes) {
   std::string plain(2u << 20, 'c');
   plain.replace(0, 1000, std::string(1000, '\0'));
   plain.replace(1000, 5, "start");
-  const std::string source =
-      note_far_on + "\r\n" + blank_far_on + "\r\n" + plain + "\r\nlast\r\n";
+  const std::string source = note_far_on + "\r\n" + blank_far_on + "\r\n" + plain + "\r\nlast\r\n";
   Write("VIEW.TXT", source);
   const std::vector<Snapshot> snaps = Run("{Snap}");
   ASSERT_EQ(snaps.size(), 1u);

@@ -28,8 +28,7 @@ namespace feldor {
 
 class FailingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit FailingFileSystem(FileSystem& inner = RealFileSystem())
-      : ForwardingFileSystem(inner) {}
+  explicit FailingFileSystem(FileSystem& inner = RealFileSystem()) : ForwardingFileSystem(inner) {}
 
   // The nth Write call from now on (1 = the next one) writes nothing and fails with `err`.
   void FailNthWrite(int n, int err = ENOSPC) { write_fail_ = Countdown{n, err}; }
@@ -120,8 +119,8 @@ class FailingFileSystem final : public ForwardingFileSystem {
     if (write_fail_.Fires()) return Injected(write_fail_.err);
     if (write_budget_ >= 0) {
       if (write_budget_ == 0 && size > 0) return Injected(budget_error_);
-      size = static_cast<std::size_t>(std::min<std::int64_t>(write_budget_,
-                                                             static_cast<std::int64_t>(size)));
+      size = static_cast<std::size_t>(
+          std::min<std::int64_t>(write_budget_, static_cast<std::int64_t>(size)));
     }
     const ssize_t n = inner().Write(fd, buffer, size);
     if (n > 0 && write_budget_ >= 0) write_budget_ -= n;

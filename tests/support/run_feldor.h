@@ -49,9 +49,9 @@ struct FeldorResult {
 
   // A line for failure messages.
   std::string Describe() const {
-    std::string text = timed_out ? "timed out" :
-                       signal != 0 ? "killed by signal " + std::to_string(signal) :
-                                     "exit status " + std::to_string(status);
+    std::string text = timed_out     ? "timed out"
+                       : signal != 0 ? "killed by signal " + std::to_string(signal)
+                                     : "exit status " + std::to_string(status);
     return text + "; stderr: " + (err.empty() ? "(empty)" : err);
   }
 };
@@ -121,9 +121,9 @@ inline FeldorResult RunFeldor(const FeldorRun& run) {
 
 struct ScriptResult {
   FeldorResult run;
-  std::string snaps_text;          // the snapshot stream as written
-  std::vector<Snapshot> snaps;     // parsed, when its shape is right
-  std::string snaps_error;         // why it could not be parsed, else empty
+  std::string snaps_text;       // the snapshot stream as written
+  std::vector<Snapshot> snaps;  // parsed, when its shape is right
+  std::string snaps_error;      // why it could not be parsed, else empty
 
   const Snapshot* Final() const { return snaps.empty() ? nullptr : &snaps.back(); }
 };

@@ -85,9 +85,7 @@ class ScriptHarness {
                                          static_cast<std::size_t>(length));
   }
   // `length` cells from (row, col), in UTF-8 glyphs.
-  std::string Text(int row, int col, int length) {
-    return Cp437ToUtf8(Bytes(row, col, length));
-  }
+  std::string Text(int row, int col, int length) { return Cp437ToUtf8(Bytes(row, col, length)); }
   // The whole screen with row numbers, for failure messages.
   std::string Picture() {
     Snapshot s;

@@ -50,8 +50,7 @@ inline bool ParseScreenExpectations(std::string_view file,
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
     auto bad = [&](const std::string& why) {
-      error = "screen line " + std::to_string(line_number) + ": " + why + ": " +
-              std::string(line);
+      error = "screen line " + std::to_string(line_number) + ": " + why + ": " + std::string(line);
       return false;
     };
     std::size_t i = 0;
@@ -104,8 +103,8 @@ inline std::string CheckScreen(const std::vector<ScreenExpectation>& expectation
     if (actual == e.text) continue;
     std::size_t first = 0;
     while (first < actual.size() && actual[first] == e.text[first]) ++first;
-    report += "screen line " + std::to_string(e.line) + ", row " + std::to_string(e.row) +
-              " col " + std::to_string(e.col) + ": first difference at col " +
+    report += "screen line " + std::to_string(e.line) + ", row " + std::to_string(e.row) + " col " +
+              std::to_string(e.col) + ": first difference at col " +
               std::to_string(e.col + static_cast<int>(first)) + "\n";
     report += "  expected: \"" + EncodeUtf8(e.text) + "\"\n";
     report += "  actual:   \"" + EncodeUtf8(actual) + "\"\n";
@@ -113,8 +112,8 @@ inline std::string CheckScreen(const std::vector<ScreenExpectation>& expectation
   }
   if (!report.empty()) {
     report += "final screen (cursor " + std::to_string(snap.cursor_row) + "," +
-              std::to_string(snap.cursor_col) + (snap.cursor_on ? " on" : " off") +
-              ", tones " + snap.tones + "):\n" + snap.Picture();
+              std::to_string(snap.cursor_col) + (snap.cursor_on ? " on" : " off") + ", tones " +
+              snap.tones + "):\n" + snap.Picture();
   }
   return report;
 }
@@ -161,9 +160,9 @@ inline std::string DescribeDifference(std::string_view expected, std::string_vie
   }
   std::string report = "expected " + std::to_string(expected.size()) + " bytes in " +
                        std::to_string(want.size()) + " lines, got " +
-                       std::to_string(actual.size()) + " bytes in " +
-                       std::to_string(got.size()) + " lines; first difference at byte " +
-                       std::to_string(offset) + ", line " + std::to_string(first + 1) + "\n";
+                       std::to_string(actual.size()) + " bytes in " + std::to_string(got.size()) +
+                       " lines; first difference at byte " + std::to_string(offset) + ", line " +
+                       std::to_string(first + 1) + "\n";
   std::size_t from = first == 0 ? 0 : first - 1;
   for (std::size_t i = from; i <= first + 1; ++i) {
     bool has_want = i < want.size();
@@ -246,8 +245,8 @@ inline bool ReadDigits(std::string_view text, std::size_t& i, int& value, std::s
 inline bool ParseTones(std::string_view file, std::string& tones, std::string& error) {
   std::vector<std::string> lines = internal::MeaningfulLines(file);
   if (lines.size() != 1) {
-    error = "tones: expected one line (\"-\" or F/T,F/T,...), found " +
-            std::to_string(lines.size());
+    error =
+        "tones: expected one line (\"-\" or F/T,F/T,...), found " + std::to_string(lines.size());
     return false;
   }
   const std::string& line = lines[0];
@@ -292,8 +291,8 @@ inline bool ParseCursor(std::string_view file, CursorExpectation& cursor, std::s
   std::vector<std::string> lines = internal::MeaningfulLines(file);
   std::string line = lines.size() == 1 ? lines[0] : std::string();
   std::size_t i = 0;
-  bool ok = lines.size() == 1 && internal::ReadDigits(line, i, cursor.row, 2) &&
-            i < line.size() && line[i] == ',';
+  bool ok = lines.size() == 1 && internal::ReadDigits(line, i, cursor.row, 2) && i < line.size() &&
+            line[i] == ',';
   if (ok) {
     ++i;
     ok = internal::ReadDigits(line, i, cursor.col, 2);
@@ -385,8 +384,7 @@ inline bool ParseColourExpectations(std::string_view file,
       why = "the foreground must be 0 to 31 and the background 0 to 7";
     }
     if (!why.empty()) {
-      error = "colours line " + std::to_string(line_number) + ": " + why + ": " +
-              std::string(line);
+      error = "colours line " + std::to_string(line_number) + ": " + why + ": " + std::string(line);
       return false;
     }
     expectations.push_back(e);

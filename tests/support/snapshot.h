@@ -115,7 +115,8 @@ inline bool ParseSnapshots(std::string_view text, std::vector<Snapshot>& snaps,
     int got = std::sscanf(header.c_str(), "=== snap %d cursor %d,%d %3s tones %n", &s.number,
                           &s.cursor_row, &s.cursor_col, on_off, &consumed);
     std::string where = "snapshot line " + std::to_string(i + 1) + ": ";
-    if (got != 4 || consumed == 0 || (std::string(on_off) != "on" && std::string(on_off) != "off")) {
+    if (got != 4 || consumed == 0 ||
+        (std::string(on_off) != "on" && std::string(on_off) != "off")) {
       error = where + "not a header: " + header;
       return false;
     }
