@@ -23,19 +23,20 @@ namespace {
 using support::ScriptHarness;
 using support::Snapshot;
 
-struct Spec {
+struct SectionSpan {
   float from;
   float to;
   std::string filling;
 };
 
-SectionTable Table(const std::vector<Spec>& specs, bool left_cut = false, int pad_value = ' ') {
+SectionTable Table(const std::vector<SectionSpan>& spans, bool left_cut = false,
+                   int pad_value = ' ') {
   SectionTable table;
-  table.count = static_cast<int>(specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    table.sections[i].from = specs[i].from;
-    table.sections[i].to = specs[i].to;
-    table.sections[i].filling = specs[i].filling;
+  table.count = static_cast<int>(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    table.sections[i].from = spans[i].from;
+    table.sections[i].to = spans[i].to;
+    table.sections[i].filling = spans[i].filling;
   }
   table.LeftCutOnly = left_cut;
   table.PadValue = pad_value;
