@@ -15,34 +15,11 @@
 
 #include "files/file_system.h"
 #include "files/text_file.h"
+#include "tool_support.h"
 
 namespace {
 
-// splitmix64: small, fast and the same everywhere.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
-};
-
-bool ParseSize(const char* text, std::int64_t& size) {
-  char* end = nullptr;
-  const long long n = std::strtoll(text, &end, 10);
-  if (end == text || n < 0) return false;
-  std::int64_t unit = 1;
-  if (*end == 'K' || *end == 'k') unit = 1LL << 10;
-  if (*end == 'M' || *end == 'm') unit = 1LL << 20;
-  if (*end == 'G' || *end == 'g') unit = 1LL << 30;
-  if (unit != 1) ++end;
-  if (*end != '\0') return false;
-  size = n * unit;
-  return true;
-}
+using bench::Random;
 
 // A pool of words to cut lines from: cheaper than making every byte afresh.
 std::string MakePool(Random& random, std::size_t size) {
@@ -78,7 +55,7 @@ int main(int argc, char** argv) {
   }
   const auto end_bytes = static_cast<std::int64_t>(feldor::LineEnd().size());
   std::int64_t size = 0;
-  if (argc < 3 || argc > 4 || !ParseSize(argv[2], size)) {
+  if (argc < 3 || argc > 4 || !bench::ParseByteCount(argv[2], size)) {
     std::fprintf(stderr, "usage: %s [--unix] OUT SIZE[K|M|G] [SEED]\n", tool);
     return 2;
   }

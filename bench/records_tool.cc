@@ -17,34 +17,11 @@
 
 #include "files/file_system.h"
 #include "files/text_file.h"
+#include "tool_support.h"
 
 namespace {
 
-// splitmix64: small, fast and the same everywhere.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
-};
-
-bool ParseCount(const char* text, std::int64_t& count) {
-  char* end = nullptr;
-  const long long n = std::strtoll(text, &end, 10);
-  if (end == text || n < 0) return false;
-  std::int64_t unit = 1;
-  if (*end == 'K' || *end == 'k') unit = 1LL << 10;
-  if (*end == 'M' || *end == 'm') unit = 1LL << 20;
-  if (*end == 'G' || *end == 'g') unit = 1LL << 30;
-  if (unit != 1) ++end;
-  if (*end != '\0') return false;
-  count = n * unit;
-  return true;
-}
+using bench::Random;
 
 constexpr std::size_t kRecordLength = 48;
 
@@ -77,7 +54,7 @@ int main(int argc, char** argv) {
   const bool by_lines = argc >= 3 && std::strcmp(argv[2], "--lines") == 0;
   std::int64_t count = 0;
   const int seed_at = by_lines ? 4 : 3;
-  if (argc < seed_at || argc > seed_at + 1 || !ParseCount(argv[seed_at - 1], count)) {
+  if (argc < seed_at || argc > seed_at + 1 || !bench::ParseByteCount(argv[seed_at - 1], count)) {
     std::fprintf(stderr, "usage: %s OUT SIZE[K|M|G] [SEED]\n       %s OUT --lines N [SEED]\n",
                  argv[0], argv[0]);
     return 2;
