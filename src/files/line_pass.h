@@ -196,40 +196,11 @@ bool GoesOn(F& f, Args&&... args) {
   }
 }
 
-// Hands each line of a block of plain lines (TextReader::TakePlainLines) in order to
-// `f(std::string_view line, std::string_view with_end)`: the line's bytes, and the same with
-// its line end as it stands in the file (which is what CopyLine would write); returns false
-// when f returned false, which stops the walk there. Every plain line
-// ends with a LF, after a CR or alone; the LFs are found 64 bytes at a time from one mask, as
-// the reader finds line ends, since a call per line of memchr costs more than most work done
-// with the line.
-template <class F>
-bool ForEachPlainLine(std::string_view block, F&& f) {
-  const char* const data = block.data();
-  const std::size_t size = block.size();
-  std::size_t start = 0;
-  auto line_ends_at = [&](std::size_t lf) {
-    const std::size_t end = lf > start && data[lf - 1] == '\r' ? lf - 1 : lf;
-    const std::size_t begin = start;
-    start = lf + 1;
-    return GoesOn(f, std::string_view(data + begin, end - begin),
-                  std::string_view(data + begin, lf + 1 - begin));
-  };
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    for (std::uint64_t mask = LineFeedMask64(data + i); mask != 0; mask &= mask - 1) {
-      if (!line_ends_at(i + static_cast<std::size_t>(__builtin_ctzll(mask)))) return false;
-    }
-  }
-  for (; i < size; ++i) {
-    if (data[i] == '\n' && !line_ends_at(i)) return false;
-  }
-  return true;
-}
-
-// The walk of ForEachPlainLine a line at a time, for walking two blocks in step: Next gives
+// The lines of a block of plain lines (TextReader::TakePlainLines) one at a time: Next gives
 // the next line without its line end, and where the line after it starts; false after the
-// last line.
+// last line. Every plain line ends with a LF, after a CR or alone; the LFs are found 64 bytes
+// at a time from one mask, as the reader finds line ends, since a call per line of memchr
+// costs more than most work done with the line. Glue walks two blocks in step with it.
 class PlainLines {
  public:
   explicit PlainLines(std::string_view block)
@@ -269,14 +240,29 @@ class PlainLines {
   std::uint64_t mask_ = 0;  // LFs of the chunk not yet handed out
 };
 
+// Hands each line of a block of plain lines in order to
+// `f(std::string_view line, std::string_view with_end)`: the line's bytes, and the same with
+// its line end as it stands in the file (which is what CopyLine would write); returns false
+// when f returned false, which stops the walk there.
+template <class F>
+bool ForEachPlainLine(std::string_view block, F&& f) {
+  PlainLines lines(block);
+  std::string_view line;
+  const char* next = nullptr;
+  while (lines.Next(line, next)) {
+    const std::string_view with_end(line.data(), static_cast<std::size_t>(next - line.data()));
+    if (!GoesOn(f, line, with_end)) return false;
+  }
+  return true;
+}
+
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
 // may return false to stop the reading there (the rest of a plain run is then left unread).
 template <class Plain, class Other>
 void ForEachLine(TextReader& in, Plain&& plain, Other&& other) {
-  constexpr std::int64_t kAll = std::int64_t{1} << 62;
   while (!in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
+    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
     if (run.lines > 0) {
       if (!ForEachPlainLine(run.bytes, plain)) return;
       continue;

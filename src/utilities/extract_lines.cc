@@ -151,10 +151,9 @@ Place RunExtractLines(Program& p) {
   TextReader in(p.fs, name, Statement::kExtractOpen, Statement::kExtractRead);
   if (name.find('.') == std::string::npos) name += '.';
   Extraction extraction(p, name.substr(0, name.find('.') + 1), range);
-  constexpr std::int64_t kAll = std::int64_t{1} << 62;
   bool going = true;
   while (going && !in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAll, kAll);
+    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
     if (run.lines > 0) {
       ForEachPlainLine(run.bytes, [&](std::string_view line, std::string_view with_end) {
         going = extraction.PlainLine(line, with_end);
