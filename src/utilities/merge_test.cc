@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "files/text_file.h"
-#include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
@@ -24,21 +23,7 @@ class MergeRun : public support::TempDirTest {
   // when it waited for a key after the script.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    h.Run([&](Program& p) {
-      try {
-        next = RunMerge(p);
-      } catch (const Failure& failure) {
-        next = ErrorTrap(p, failure);
-      }
-    });
-    return next;
-  }
-
-  static support::HarnessOptions WithPauses() {
-    support::HarnessOptions options;
-    options.pause_snaps = true;
-    return options;
+    return h.RunTrapped([](Program& p) { return RunMerge(p); });
   }
 };
 
@@ -67,7 +52,7 @@ TEST_F(MergeRun, NoticesAndWhereTheyLead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptHarness h(c.keys, WithPauses());
+    ScriptHarness h(c.keys, {.pause_snaps = true});
     EXPECT_EQ(Run(h), c.next);
     const std::vector<Snapshot> snaps = h.Snapshots();
     ASSERT_FALSE(snaps.empty());
@@ -134,7 +119,7 @@ TEST_F(MergeRun, AFullDiskKeepsWhatWasWritten) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);
     const std::string name = "OUT" + std::to_string(budget);
-    ScriptHarness h("SRC.TXT\nMARK\n\nINS.TXT\n" + name + "\n", fs, WithPauses());
+    ScriptHarness h("SRC.TXT\nMARK\n\nINS.TXT\n" + name + "\n", fs, {.pause_snaps = true});
     EXPECT_EQ(Run(h), Place::kMainMenu);
     const Snapshot pause = h.Snapshots().back();
     EXPECT_TRUE(pause.pause);

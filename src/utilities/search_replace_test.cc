@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "files/text_file.h"
-#include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
@@ -103,22 +102,10 @@ class SearchReplaceRun : public support::TempDirTest {
   // when it waited for a key after the script.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    h.Run([&](Program& p) {
+    return h.RunTrapped([](Program& p) {
       p.CurrentMenu = 2;
-      try {
-        next = RunSearchReplace(p);
-      } catch (const Failure& failure) {
-        next = ErrorTrap(p, failure);
-      }
+      return RunSearchReplace(p);
     });
-    return next;
-  }
-
-  static support::HarnessOptions WithPauses() {
-    support::HarnessOptions options;
-    options.pause_snaps = true;
-    return options;
   }
 };
 
@@ -182,7 +169,7 @@ TEST_F(SearchReplaceRun, NoticesAndWhereTheyLead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptHarness h(c.keys, WithPauses());
+    ScriptHarness h(c.keys, {.pause_snaps = true});
     EXPECT_EQ(Run(h), c.next);
     const std::vector<Snapshot> snaps = h.Snapshots();
     ASSERT_FALSE(snaps.empty());
@@ -221,7 +208,7 @@ TEST_F(SearchReplaceRun, AFullDiskKeepsWhatWasWritten) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);
     const std::string name = "OUT" + std::to_string(budget);
-    ScriptHarness h("SRC.TXT\ncat\n\ndog\n" + name + "\n", fs, WithPauses());
+    ScriptHarness h("SRC.TXT\ncat\n\ndog\n" + name + "\n", fs, {.pause_snaps = true});
     EXPECT_EQ(Run(h), Place::kMainMenu);
     const Snapshot pause = h.Snapshots().back();
     EXPECT_TRUE(pause.pause);

@@ -24,6 +24,7 @@
 #include "console/key_script.h"
 #include "console/script_console.h"
 #include "files/file_system.h"
+#include "shell/error_trap.h"
 #include "shell/program.h"
 #include "support/snapshot.h"
 
@@ -61,6 +62,20 @@ class ScriptHarness {
   }
 
   // Writes a snapshot of the screen as it stands and returns it.
+  // Runs one place as the place loop does: a failure goes to the error trap, and the place
+  // the trap names comes back. kEnd when the script was used up first.
+  Place RunTrapped(const std::function<Place(Program&)>& place) {
+    Place next = Place::kEnd;
+    Run([&](Program& p) {
+      try {
+        next = place(p);
+      } catch (const Failure& failure) {
+        next = ErrorTrap(p, failure);
+      }
+    });
+    return next;
+  }
+
   Snapshot Snap() {
     console_.WriteSnapshot();
     return Snapshots().back();
