@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 extern char** environ;
@@ -106,61 +105,49 @@ class CommandPrinter final : public HeldPrinter {
   int fd_;
 };
 
-class SystemPort final : public PrinterPort {
- public:
-  explicit SystemPort(FileSystem& fs) : fs_(fs) {}
-
-  std::unique_ptr<Printer> Open(int& error) override {
-    const char* device = std::getenv("FELDOR_PRINTER");
-    if (device != nullptr && *device != '\0') {
-      const int fd = fs_.Open(device, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        error = fd;
-        return nullptr;
-      }
-      return std::make_unique<FilePrinter>(fs_, fd);
-    }
-    return StartCommand(error);
+// Starts the print command with a pipe to its standard input.
+std::unique_ptr<Printer> StartCommand(int& error) {
+  // A print command that dies leaves a pipe with no reader: that must be a failed write,
+  // not the end of the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) < 0) {
+    error = -errno;
+    return nullptr;
   }
-
- private:
-  static std::unique_ptr<Printer> StartCommand(int& error) {
-    // A print command that dies leaves a pipe with no reader: that must be a failed write,
-    // not the end of the program.
-    ::signal(SIGPIPE, SIG_IGN);
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) < 0) {
-      error = -errno;
-      return nullptr;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    // The command's own messages would land on the program's screen.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char lp[] = "lp";
-    char* argv[] = {lp, nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, lp, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[0]);
-    if (rc != 0) {
-      ::close(pipe_fds[1]);
-      error = -rc;
-      return nullptr;
-    }
-    return std::make_unique<CommandPrinter>(pid, pipe_fds[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+  // The command's own messages would land on the program's screen.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char lp[] = "lp";
+  char* argv[] = {lp, nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, lp, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[0]);
+  if (rc != 0) {
+    ::close(pipe_fds[1]);
+    error = -rc;
+    return nullptr;
   }
-
-  FileSystem& fs_;
-};
+  return std::make_unique<CommandPrinter>(pid, pipe_fds[1]);
+}
 
 }  // namespace
 
-PrinterPort& SystemPrinterPort(FileSystem& fs) {
-  static std::map<FileSystem*, SystemPort> ports;
-  return ports.try_emplace(&fs, fs).first->second;
+std::unique_ptr<Printer> OpenSystemPrinter(FileSystem& fs, int& error) {
+  const char* device = std::getenv("FELDOR_PRINTER");
+  if (device != nullptr && *device != '\0') {
+    const int fd = fs.Open(device, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = fd;
+      return nullptr;
+    }
+    return std::make_unique<FilePrinter>(fs, fd);
+  }
+  return StartCommand(error);
 }
 
 }  // namespace feldor

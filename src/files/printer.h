@@ -6,7 +6,8 @@
 // created when absent); unset or empty, the lines go through a pipe to the standard print
 // command `lp`, whose exit status Finish checks. Calls return 0 or -errno and never throw:
 // the print tool turns a failure into the error trap's printer failure. Tests give the Program
-// a PrinterPort of their own (see Program::printers) to see what is printed or to fail.
+// a PrinterPort of their own (see Program::printers) to see what is printed or to fail;
+// without one the print tool uses OpenSystemPrinter.
 #pragma once
 
 #include <memory>
@@ -33,7 +34,8 @@ class PrinterPort {
   virtual std::unique_ptr<Printer> Open(int& error) = 0;
 };
 
-// The system's printer as FELDOR_PRINTER says; a file or device goes through `fs`.
-PrinterPort& SystemPrinterPort(FileSystem& fs);
+// Starts a job on the system's printer as FELDOR_PRINTER says (a file or device goes through
+// `fs`); null with -errno in `error` when the printer cannot be reached.
+std::unique_ptr<Printer> OpenSystemPrinter(FileSystem& fs, int& error);
 
 }  // namespace feldor

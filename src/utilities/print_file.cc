@@ -169,8 +169,8 @@ class PrintRun {
     if (bytes.empty()) return;
     if (!printer_) {
       int error = 0;
-      PrinterPort& port = p_.printers != nullptr ? *p_.printers : SystemPrinterPort(p_.fs);
-      printer_ = port.Open(error);
+      printer_ =
+          p_.printers != nullptr ? p_.printers->Open(error) : OpenSystemPrinter(p_.fs, error);
       if (!printer_) FailErrno(Statement::kPrintLine, error);
     }
     if (const int rc = printer_->Send(bytes); rc < 0) FailErrno(Statement::kPrintLine, rc);

@@ -148,7 +148,7 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
   setenv("FELDOR_PRINTER", (dir / "PRN").c_str(), 1);
   for (const char* text : {"one\r\n", "two\r\n"}) {
     int error = 0;
-    auto job = SystemPrinterPort(RealFileSystem()).Open(error);
+    auto job = OpenSystemPrinter(RealFileSystem(), error);
     ASSERT_NE(job, nullptr) << error;
     EXPECT_EQ(job->Send(text), 0);
     EXPECT_EQ(job->Finish(), 0);
@@ -157,7 +157,7 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
   // A file that cannot be made.
   setenv("FELDOR_PRINTER", (dir / "NO/PRN").c_str(), 1);
   int error = 0;
-  EXPECT_EQ(SystemPrinterPort(RealFileSystem()).Open(error), nullptr);
+  EXPECT_EQ(OpenSystemPrinter(RealFileSystem(), error), nullptr);
   EXPECT_EQ(error, -ENOENT);
 
   // Unset: the command lp, found on the PATH; its exit status decides the job.
@@ -169,7 +169,7 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
                                            std::to_string(status) + "\n");
     ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
     setenv("PATH", (dir / "bin").c_str(), 1);
-    auto job = SystemPrinterPort(RealFileSystem()).Open(error);
+    auto job = OpenSystemPrinter(RealFileSystem(), error);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->Send("via lp\r\n"), 0);
     EXPECT_EQ(job->Finish(), status == 0 ? 0 : -EIO);
@@ -177,7 +177,7 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
   }
   // No lp at all.
   setenv("PATH", (dir / "none").c_str(), 1);
-  EXPECT_EQ(SystemPrinterPort(RealFileSystem()).Open(error), nullptr);
+  EXPECT_EQ(OpenSystemPrinter(RealFileSystem(), error), nullptr);
   EXPECT_EQ(error, -ENOENT);
 }
 
