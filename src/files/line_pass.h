@@ -259,16 +259,25 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
 // may return false to stop the reading there (the rest of a plain run is then left unread).
-template <class Plain, class Other>
-void ForEachLine(TextReader& in, Plain&& plain, Other&& other) {
+// `block_done()` runs after each run of plain lines, while its bytes are still good: a caller
+// that holds views into the block writes them out there.
+template <class Plain, class Other, class BlockDone>
+void ForEachLine(TextReader& in, Plain&& plain, Other&& other, BlockDone&& block_done) {
   while (!in.AtEnd()) {
     const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
     if (run.lines > 0) {
-      if (!ForEachPlainLine(run.bytes, plain)) return;
+      const bool go_on = ForEachPlainLine(run.bytes, plain);
+      block_done();
+      if (!go_on) return;
       continue;
     }
     if (!GoesOn(other, in, in.NextLine())) return;
   }
+}
+
+template <class Plain, class Other>
+void ForEachLine(TextReader& in, Plain&& plain, Other&& other) {
+  ForEachLine(in, std::forward<Plain>(plain), std::forward<Other>(other), [] {});
 }
 
 // Copies every line left in `in` to `out`, each followed by its line end, taking runs of plain

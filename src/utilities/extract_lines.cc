@@ -151,23 +151,18 @@ Place RunExtractLines(Program& p) {
   TextReader in(p.fs, name, Statement::kExtractOpen, Statement::kExtractRead);
   if (name.find('.') == std::string::npos) name += '.';
   Extraction extraction(p, name.substr(0, name.find('.') + 1), range);
-  bool going = true;
-  while (going && !in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
-    if (run.lines > 0) {
-      ForEachPlainLine(run.bytes, [&](std::string_view line, std::string_view with_end) {
-        going = extraction.PlainLine(line, with_end);
-        return going;
-      });
-      extraction.Flush();
-      continue;
-    }
-    const TextLine line = in.NextLine();
-    going = extraction.Line(line.head, [&](TextWriter& out) {
-      extraction.Flush();
-      in.CopyLine(line, out);
-    });
-  }
+  ForEachLine(
+      in,
+      [&](std::string_view line, std::string_view with_end) {
+        return extraction.PlainLine(line, with_end);
+      },
+      [&](TextReader& reader, const TextLine& line) {
+        return extraction.Line(line.head, [&](TextWriter& out) {
+          extraction.Flush();
+          reader.CopyLine(line, out);
+        });
+      },
+      [&] { extraction.Flush(); });
   extraction.Close();
   in.Close();
   return Place::kUtilitiesMenu;
