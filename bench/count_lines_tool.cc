@@ -18,7 +18,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 int main(int argc, char** argv) {
   bool read_lines = false;

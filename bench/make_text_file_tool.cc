@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
+#include "text/text_file.h"
 #include "tool_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
+#include "text/text_file.h"
 #include "tool_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "console/terminal_console.h"
 #include "files/file_system.h"
 #include "files/progress_file_system.h"
-#include "files/text_file.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "files/text_file.h"
 #include "support/failing_file_system.h"
 #include "support/param_name.h"
 #include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/routines.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "files/error_numbers.h"
-#include "files/output_namer.h"
-#include "files/text_file.h"
+#include "prompts/output_namer.h"
 #include "shell/failure.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

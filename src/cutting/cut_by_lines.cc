@@ -9,11 +9,11 @@
 #include <string>
 
 #include "cutting/cutting_loop.h"
-#include "files/output_namer.h"
-#include "files/text_file.h"
+#include "prompts/output_namer.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "files/output_namer.h"
-#include "files/text_file.h"
+#include "prompts/output_namer.h"
 #include "shell/numbers.h"
 #include "shell/routines.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -10,13 +10,13 @@
 #include "cutting/cutting_loop.h"
 #include "files/error_numbers.h"
 #include "files/file_system.h"
-#include "files/line_pager.h"
-#include "files/name_screens.h"
-#include "files/text_file.h"
 #include "files/typed_files.h"
+#include "prompts/line_pager.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "files/text_file.h"
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

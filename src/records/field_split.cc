@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "files/line_pass.h"
-#include "files/name_screens.h"
-#include "files/numbered_outputs.h"
-#include "files/text_file.h"
+#include "prompts/name_screens.h"
+#include "prompts/numbered_outputs.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/line_pass.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "files/gathered_writes.h"
-#include "files/line_pass.h"
-#include "files/name_screens.h"
-#include "files/text_file.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/gathered_writes.h"
+#include "text/line_pass.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/pad_entry.h"

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/line_pass.h"
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "records/fillings.h"
 #include "records/pad_records.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/line_pass.h"
 
 namespace feldor {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
 #include "shell/program.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

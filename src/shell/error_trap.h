@@ -2,7 +2,7 @@
 //
 // One ordered rule table (error_trap.cc) decides, first match wins, from the failing
 // statement, the error number and QuietTest. A rule whose resume point is the step after an
-// existence probe means "the name is free": ExistenceProbe (files/name_screens.h) asks for that
+// existence probe means "the name is free": ExistenceProbe (prompts/name_screens.h) asks for that
 // and goes on.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "shell/routines.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"

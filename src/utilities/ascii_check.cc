@@ -2,11 +2,11 @@
 // verdict; a name followed by "/%" (or "/ %") also shows the share of characters above 127.
 #include <string>
 
-#include "files/file_type.h"
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/file_type.h"
 
 namespace feldor {
 

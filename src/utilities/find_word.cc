@@ -13,12 +13,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "files/name_screens.h"
-#include "files/phrase_finder.h"
-#include "files/text_file.h"
+#include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/phrase_finder.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

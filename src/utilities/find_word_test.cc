@@ -14,12 +14,12 @@
 
 #include "console/cp437.h"
 #include "files/file_system.h"
-#include "files/text_file.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "files/line_pass.h"
-#include "files/name_screens.h"
 #include "files/printer.h"
-#include "files/text_file.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/line_pass.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -3,12 +3,12 @@
 // the second name ends in "/", adds the second file's lines after the end of the first.
 #include <string>
 
-#include "files/line_pass.h"
-#include "files/name_screens.h"
 #include "files/typed_files.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/line_pass.h"
 
 namespace feldor {
 

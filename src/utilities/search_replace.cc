@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "files/name_screens.h"
-#include "files/phrase_pass.h"
+#include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/phrase_pass.h"
 
 namespace feldor {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/phrase_finder.h"
+#include "text/phrase_finder.h"
 
 namespace feldor {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "files/line_pager.h"
-#include "files/name_screens.h"
-#include "files/text_file.h"
+#include "prompts/line_pager.h"
+#include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file_type.h"
-#include "files/text_file.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
+#include "text/file_type.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/line_pager.h"
+#include "prompts/line_pager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-#include "files/text_file_blocks.h"
+#include "text/text_file_blocks.h"
 
 namespace feldor {
 namespace text_blocks {

@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "files/error_numbers.h"
-#include "files/text_file_blocks.h"
+#include "text/text_file_blocks.h"
 
 namespace feldor {
 

@@ -1,10 +1,10 @@
-#include "files/file_type.h"
+#include "text/file_type.h"
 
 #include <algorithm>
 
 #include "files/file_system.h"
-#include "files/text_file.h"
 #include "shell/failure.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/gathered_writes.h"
+#include "text/gathered_writes.h"
 
 #include <gtest/gtest.h>
 

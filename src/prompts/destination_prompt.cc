@@ -1,8 +1,8 @@
-#include "files/destination_prompt.h"
+#include "prompts/destination_prompt.h"
 
 #include <string>
 
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 #include "shell/failure.h"
 #include "shell/routines.h"
 

@@ -1,4 +1,4 @@
-#include "files/phrase_pass.h"
+#include "text/phrase_pass.h"
 
 #include <gtest/gtest.h>
 

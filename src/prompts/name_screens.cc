@@ -1,12 +1,12 @@
-#include "files/name_screens.h"
+#include "prompts/name_screens.h"
 
 #include <fcntl.h>
 
 #include "files/error_numbers.h"
 #include "files/file_system.h"
-#include "files/file_type.h"
-#include "files/text_file.h"
 #include "shell/error_trap.h"
+#include "text/file_type.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

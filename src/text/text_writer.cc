@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 #include <fcntl.h>
 
@@ -11,7 +11,7 @@
 #include <new>
 
 #include "files/error_numbers.h"
-#include "files/text_file_blocks.h"
+#include "text/text_file_blocks.h"
 
 namespace feldor {
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "files/name_screens.h"
-#include "files/text_file.h"
+#include "prompts/name_screens.h"
 #include "shell/program.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/phrase_finder.h"
-#include "files/text_file.h"
 #include "shell/program.h"
+#include "text/phrase_finder.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

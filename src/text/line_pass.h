@@ -41,8 +41,8 @@
 #endif
 
 #include "files/file_system.h"
-#include "files/text_file.h"
 #include "shell/failure.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "files/numbered_outputs.h"
+#include "prompts/numbered_outputs.h"
 
 #include <utility>
 
-#include "files/output_namer.h"
+#include "prompts/output_namer.h"
 
 namespace feldor {
 

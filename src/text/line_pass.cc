@@ -1,4 +1,4 @@
-#include "files/line_pass.h"
+#include "text/line_pass.h"
 
 namespace feldor {
 

@@ -1,4 +1,4 @@
-#include "files/phrase_finder.h"
+#include "text/phrase_finder.h"
 
 #include <gtest/gtest.h>
 

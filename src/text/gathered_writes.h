@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "files/text_file.h"
+#include "text/text_file.h"
 
 namespace feldor {
 

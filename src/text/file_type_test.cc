@@ -1,4 +1,4 @@
-#include "files/file_type.h"
+#include "text/file_type.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The destination question on whole screens: endings that are refused, a first piece that
 // already exists, free names and the default destination.
-#include "files/destination_prompt.h"
+#include "prompts/destination_prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // output names and, for the cuts, asks where the pieces go. Then the chosen operation starts.
 #include <string>
 
-#include "files/destination_prompt.h"
 #include "files/error_numbers.h"
 #include "files/file_system.h"
-#include "files/file_type.h"
-#include "files/name_screens.h"
-#include "files/output_namer.h"
-#include "files/text_file.h"
+#include "prompts/destination_prompt.h"
+#include "prompts/name_screens.h"
+#include "prompts/output_namer.h"
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/file_type.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/output_namer.h"
+#include "prompts/output_namer.h"
 
 namespace feldor {
 

@@ -23,9 +23,9 @@
 #include <limits>
 #include <string_view>
 
-#include "files/line_pass.h"
-#include "files/phrase_finder.h"
-#include "files/text_file.h"
+#include "text/line_pass.h"
+#include "text/phrase_finder.h"
+#include "text/text_file.h"
 
 namespace feldor {
 
