@@ -318,6 +318,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/session_fuzz.XXXXXX";
   if (mkdtemp(dir) == nullptr) Fault("cannot make the fuzzer's directory");
   g_sandbox = dir;
+  std::atexit([] { rmdir(g_sandbox.c_str()); });
   g_home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (g_home < 0) Fault("cannot open the working directory");
   return 0;
