@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -201,10 +202,13 @@ TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
            // A header count beyond the end copies the lines there are and goes on.
            Case{"header count beyond the end", CrLf({"9 lines", "abcd150"}), "OUT.epi"},
            Case{"empty source", "", "OUT.TXT"},
+           // A name typed with the PC's "\" is removed by that name too.
+           Case{"output in a folder", CrLf({"abc"}), "SUB\\OUT.TXT"},
        }) {
     SCOPED_TRACE(c.name);
     support::TempDir here;
     support::WriteFile(here / "SRC.TXT", c.source);
+    std::filesystem::create_directory(here / "SUB");
     ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, c.output), WithPauses());
     ScopedCurrentDir in_here(here.path());
     Place next = Place::kEnd;

@@ -146,6 +146,7 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
       {"left cut", Table({{1, 20, ""}}, true)},
+      {"left cut to a TO that rounds up", Table({{1, 20.6f, ""}}, true)},
       {"left cut above 32767", Table({{1, 40000, ""}}, true)},
       {"padded with periods", Table({{1, 45, ""}}, true, '.'), true},
       {"padded to a length with a fraction", Table({{1, 21.5f, ""}}, true, '#'), true},
@@ -271,6 +272,16 @@ TEST_F(VerticalCutRun, RefusalsWithoutANoticeSoundTheirToneOnly) {
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
   }
+}
+
+TEST_F(VerticalCutRun, AnExampleLineOfTheLongestTextIsShown) {
+  const std::vector<Snapshot> snaps = Play("VREC.TXT\n2\n1\n5\n1\n32767\nOUT.TXT\n\n");
+  const Snapshot& last = snaps.back();
+  EXPECT_EQ(last.tones, "-");
+  // 32767 = 409 * 80 + 47: the example's last row holds 47 letters.
+  EXPECT_EQ(last.Text(21, 1, 80), std::string(80, 'Z'));
+  EXPECT_EQ(last.Text(22, 1, 48), std::string(47, 'Z') + " ");
+  EXPECT_EQ(last.Text(24, 1, 29), "Is this what you want (Y/n)? ") << last.Picture();
 }
 
 TEST_F(VerticalCutRun, AFromAndToThatRoundToOneAreAccepted) {
