@@ -290,8 +290,8 @@ CutEnd CutLines(FileSystem& fs, const SectionTable& table, bool pad_records,
                 std::size_t source_buffer) {
   const PassSource source{source_name, Statement::kVerticalCutOpen, Statement::kVerticalReadLine,
                           source_buffer};
-  const PassOutput output{output_name, TextWriter::Mode::kCreateNew, Statement::kVerticalCutOpen,
-                          Statement::kVerticalWriteOutput, Statement::kVerticalCloseOutput};
+  const PassOutput output{output_name, Statement::kVerticalCutOpen, Statement::kVerticalWriteOutput,
+                          Statement::kVerticalCloseOutput};
   if (pad_records) {
     LinePass(fs, source, output, PadCut(table));
     return CutEnd::kSourceExhausted;

@@ -40,18 +40,17 @@ struct MergeJob {
 
 void MergeFiles(Program& p, const MergeJob& job) {
   const PhraseFinder finder(job.word);
-  PhrasePass(p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
-             {job.output, TextWriter::Mode::kCreateNew, Statement::kMergeOpenOutput,
-              Statement::kMergeWrite, Statement::kMergeClose},
-             finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
-               if (job.keep) in.CopyLine(marker, out);
-               TextReader insert(p.fs, job.insert, Statement::kMergeOpen,
-                                 Statement::kMergeReadInsert);
-               CopyRemainingLines(insert, out);
-               insert.Close();
-               // Later lines with the word are copied like any other.
-               return AfterFind::kCopyRest;
-             });
+  PhrasePass(
+      p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
+      {job.output, Statement::kMergeOpenOutput, Statement::kMergeWrite, Statement::kMergeClose},
+      finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
+        if (job.keep) in.CopyLine(marker, out);
+        TextReader insert(p.fs, job.insert, Statement::kMergeOpen, Statement::kMergeReadInsert);
+        CopyRemainingLines(insert, out);
+        insert.Close();
+        // Later lines with the word are copied like any other.
+        return AfterFind::kCopyRest;
+      });
 }
 
 }  // namespace

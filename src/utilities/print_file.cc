@@ -1,4 +1,4 @@
-// PrintFile, utilities key P: sends a text file to the printer line by line, each line shifted
+// Print, utilities key P: sends a text file to the printer line by line, each line shifted
 // right by an optional left margin, echoing the lines on the screen; Q stops it.
 #include <algorithm>
 #include <chrono>

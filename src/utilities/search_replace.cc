@@ -111,8 +111,8 @@ Counts ConvertFile(Program& p, const std::string& source, const std::string& out
   Counts counts;
   PhrasePass(
       p.fs, {source, Statement::kSearchReplaceOpenSource, Statement::kSearchReplaceRead},
-      {output, TextWriter::Mode::kCreateNew, Statement::kSearchReplaceOpenNew,
-       Statement::kSearchReplaceWrite, Statement::kSearchReplaceClose},
+      {output, Statement::kSearchReplaceOpenNew, Statement::kSearchReplaceWrite,
+       Statement::kSearchReplaceClose},
       finder, [&](TextReader& in, const TextLine& line, std::int64_t first, TextWriter& out) {
         Conversion c;
         if (line.Whole()) {
