@@ -59,8 +59,7 @@ Place RunMerge(Program& p) {
   for (;;) {
     Cls(p);
     FrameBox(p, 6, 60, 9, 2);
-    constexpr std::string_view kTitle = "M = Merge one file into another file";
-    PrintLineAt(p, 4, 40 - static_cast<int>(kTitle.size()) / 2, kTitle);
+    PrintTitleLine(p, 4, "M = Merge one file into another file");
     MergeJob job;
     PrintAt(p, 8, 12, "Source Filename : ");
     job.source = LineEntry(p);

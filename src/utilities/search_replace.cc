@@ -75,14 +75,6 @@ std::string TagLine(std::string_view search, std::string_view replacement) {
   return line;
 }
 
-std::int64_t PositionFromReply(std::string_view reply) {
-  const double number = std::floor(ReadNumber(reply));
-  if (!(number >= 1)) return 0;
-  // Beyond any line's length: no line is longer than the position.
-  if (number >= 0x1p62) return std::int64_t{1} << 62;
-  return static_cast<std::int64_t>(number);
-}
-
 namespace {
 
 // Every line that can be converted is held whole by the reader: the setting has five digits,
@@ -161,7 +153,7 @@ Place RunSearchReplace(Program& p) {
     PrintAt(p, 13, 12, "What Byte position in the line, if known : ");
     ReplaceRule rule;
     rule.search = search;
-    rule.position = PositionFromReply(LineEntry(p));
+    rule.position = CappedWhole(LineEntry(p), 0);
     rule.max_line_length = MaxLineLength();
     if (const std::string note = MaxLineLengthNote(rule.max_line_length); !note.empty()) {
       PrintLineAt(p, 15, 12, note);
