@@ -12,7 +12,8 @@ ceiling, a check dropped (an `if (...) return/continue/break/Fail...;` line take
 The mutants are made in a copy of the tree under the build folder (default build-mutate/), so
 the worktree itself is never touched; the copy is rebuilt with its own CMake build for each
 mutant and the whole suite runs with ctest --stop-on-failure. A mutant that does not compile
-is not counted. The mutated file is put back after every mutant and on any exit (an error,
+is not counted (the copy builds without -Werror, so that a warning alone does not hide a
+mutant). The mutated file is put back after every mutant and on any exit (an error,
 Ctrl-C, a signal), so no mutant is ever left behind. The choice of mutants is fixed by the
 seed, so a figure can be measured again; the list ends with caught / tried.
 """
@@ -37,8 +38,8 @@ OPERATORS = [
     (">= to >", re.compile(r">="), ">"),
     ("== to !=", re.compile(r"=="), "!="),
     ("!= to ==", re.compile(r"!="), "=="),
-    ("&& to ||", re.compile(r"&&"), "||"),
-    ("|| to &&", re.compile(r"\|\|"), "&&"),
+    ("&& to ||", re.compile(r"(?<=\s)&&(?=\s)"), "||"),
+    ("|| to &&", re.compile(r"(?<=\s)\|\|(?=\s)"), "&&"),
     ("+ 1 to - 1", re.compile(r"\+ 1\b"), "- 1"),
     ("- 1 to + 1", re.compile(r"(?<=\s)- 1\b"), "+ 1"),
     ("++ to --", re.compile(r"\+\+(?=[a-z_])"), "--"),
@@ -73,7 +74,7 @@ def candidates(path):
                     new = replacement
                 found.append((path, i, name, line[: m.start()] + new + line[m.end():]))
         if DROPPABLE.match(masked):
-            found.append((path, i, "check dropped", ""))
+            found.append((path, i, "check dropped", "// dropped: " + line.strip()))
     return found
 
 
@@ -158,7 +159,7 @@ def main():
         signal.signal(sig, lambda s, _f: sys.exit(128 + s))
 
     if run(["cmake", "-S", tree, "-B", build, "-G", "Ninja",
-            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DFELDOR_WERROR=ON"], tree, 600) != 0:
+            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DFELDOR_WERROR=OFF"], tree, 600) != 0:
         sys.exit("mutate: cmake failed")
     if run(["cmake", "--build", build, "-j", str(args.jobs)], tree, 3600) != 0:
         sys.exit("mutate: the unchanged tree does not build")
