@@ -148,18 +148,17 @@ class DataRangeTest : public TempDirTest {
   // and handed to the error trap, as the place loop does. Returns the place that comes next.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    finished_ = h.Run([&](Program& p) {
-      p.CurrentMenu = 2;
-      try {
-        next = RunDataRange(p);
-      } catch (const Failure& f) {
-        failure_ = f;
-        at_failure_ = h.Snap();
-        working_cell_ = h.screen().at(23, 35);
-        next = ErrorTrap(p, f);
-      }
-    });
+    const Place next = h.RunTrapped(
+        [](Program& p) {
+          p.CurrentMenu = 2;
+          return RunDataRange(p);
+        },
+        [&](const Failure& f) {
+          failure_ = f;
+          at_failure_ = h.Snap();
+          working_cell_ = h.screen().at(23, 35);
+        });
+    finished_ = h.finished();
     return next;
   }
 

@@ -12,6 +12,7 @@
 #include "files/file_system.h"
 #include "menus/place_loop.h"
 #include "shell/failure.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/snapshot.h"
@@ -189,14 +190,6 @@ class VerticalCutRun : public support::TempDirTest {
     h.Snap();
     return h.Snapshots();
   }
-
-  static const Snapshot* PauseWith(const std::vector<Snapshot>& snaps, int row, int col,
-                                   const std::string& text) {
-    for (const Snapshot& s : snaps) {
-      if (s.pause && s.Text(row, col, static_cast<int>(text.size())) == text) return &s;
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
@@ -238,9 +231,7 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Snapshot> snaps = Play(c.keys);
-    const Snapshot* notice = PauseWith(snaps, c.row, c.col, c.text);
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
-    EXPECT_EQ(notice->tones, c.tones);
+    ASSERT_NE(support::ExpectNotice(snaps, c.row, c.col, c.text, c.tones), nullptr);
     EXPECT_EQ(snaps.back().Text(c.then_row, c.then_col, static_cast<int>(c.then.size())), c.then)
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
@@ -322,8 +313,8 @@ TEST_F(VerticalCutRun, AFullDiskMidPassKeepsEveryByteWritten) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(555555);
     const std::vector<Snapshot> snaps = Play(c.keys, fs);
-    const Snapshot* notice = PauseWith(snaps, 23, 26, "DISK is FULL.  Use New Disk");
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
+    ASSERT_NE(support::ExpectNotice(snaps, 23, 26, "DISK is FULL.  Use New Disk", "3000/2"),
+              nullptr);
     EXPECT_EQ(snaps.back().Text(19, 20, 34), "V = Vertical cuts from ASCII files");
     EXPECT_TRUE(Read("OUT.TXT") == expected.substr(0, 555555)) << "the output differs";
     EXPECT_TRUE(Read("SRC.TXT") == source);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 
@@ -142,13 +143,11 @@ TEST(PhrasePass, AFullDiskInABlockKeepsEveryByteBeforeIt) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);
     const std::string out = dir / ("OUT" + std::to_string(budget));
-    try {
-      PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
-      ADD_FAILURE() << "the full disk was not reported";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, S::kMergeWrite);
-      EXPECT_EQ(f.error, errors::kDiskFull);
-    }
+    support::ExpectFailure(
+        [&] {
+          PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
+        },
+        S::kMergeWrite, errors::kDiskFull);
     EXPECT_EQ(support::ReadFile(out), full.substr(0, static_cast<std::size_t>(budget)));
     EXPECT_EQ(fs.open_descriptors(), 0);
   }

@@ -14,6 +14,7 @@
 #include "shell/places.h"
 #include "shell/program.h"
 #include "shell/routines.h"
+#include "support/expect.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -235,12 +236,7 @@ TEST(PrintFile, EveryPrinterFailureIsThePrintLineFailure) {
     port.fail_finish = c.fail_finish;
     support::ScriptHarness h(dir / "P.TXT" + "\n\n");
     h.program().printers = &port;
-    try {
-      h.Run([](Program& p) { RunPrint(p); });
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kPrintLine);
-    }
+    support::ExpectFailure([&] { h.Run([](Program& p) { RunPrint(p); }); }, Statement::kPrintLine);
     EXPECT_EQ(port.printed, c.printed);
   }
 }
