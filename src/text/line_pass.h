@@ -2,12 +2,13 @@
 // writes what it makes of them.
 //
 // LinePass opens a source (TextReader) and an output (TextWriter), hands each line in turn to
-// a transform, and closes both; ReadPass does the same with no output (statistics, find,
-// print); StepPass reads two sources in step (glue). The transform is a template parameter, so
-// each pass is compiled once per transform, as the cutting loop is once per piece rule, and
-// the steady state allocates nothing. A transform gets the reader (for the whole of a long
-// line: LineBytes, CopyLine and the like), the line and the writer, writes what it makes and
-// returns whether the pass goes on; returning false stops it before the next line is read.
+// a transform, and closes both; StepPass reads two sources in step (glue). An operation that
+// only reads lines walks a TextReader itself, with ForEachLine for the plain runs. The transform is
+// a template parameter, so each pass is compiled once per transform, as the cutting loop is once
+// per piece rule, and the steady state allocates nothing. A transform gets the reader (for the
+// whole of a long line: LineBytes, CopyLine and the like), the line and the writer, writes what it
+// makes and returns whether the pass goes on; returning false stops it before the next line is
+// read.
 //
 // A transform may also take plain lines (TextReader::TakePlainLines) a block at a time, which
 // is much faster on files of short lines: a block holds whole lines as the file holds them,
@@ -83,14 +84,14 @@ struct PassSource {
   std::size_t buffer = TextReader::kDefaultBuffer;
 };
 
-// An output of a pass: a typed name, how it is opened, the statements of its open, writes and
-// close, the writer's buffer.
+// An output of a pass: a typed name, the statements of its open, writes and close, how it is
+// opened (created new, never over an existing file, unless told otherwise), the writer's buffer.
 struct PassOutput {
   std::string name;
-  TextWriter::Mode mode = TextWriter::Mode::kAppend;
   Statement open;
   Statement write;
   Statement close;
+  TextWriter::Mode mode = TextWriter::Mode::kCreateNew;
   std::size_t buffer = TextWriter::kDefaultBuffer;
 };
 
@@ -125,17 +126,6 @@ void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output
     if (!transform(in, line, out)) break;
   }
   out.Close();
-  in.Close();
-}
-
-// visit(TextReader& in, const TextLine& line) -> bool
-template <class Visit>
-void ReadPass(FileSystem& fs, const PassSource& source, Visit&& visit) {
-  TextReader in(fs, source.name, source.open, source.read, source.buffer);
-  while (!in.AtEnd()) {
-    const TextLine line = in.NextLine();
-    if (!visit(in, line)) break;
-  }
   in.Close();
 }
 

@@ -27,7 +27,7 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
   return {
-      name,  TextWriter::Mode::kAppend, S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece,
+      name,  S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece, TextWriter::Mode::kAppend,
       buffer};
 }
 
@@ -166,17 +166,6 @@ TEST(ForEachLine, PlainRunsAndOtherLinesTogetherAreEveryLineInOrder) {
         });
     EXPECT_EQ(seen, "one|two|three|fo\nur|five|six|");
   }
-}
-
-TEST(ReadPass, VisitsLinesInOrderWithoutAnOutput) {
-  support::TempDir dir;
-  support::WriteFile(dir / "IN", "a\r\nbb\r\nccc");
-  std::string seen;
-  ReadPass(RealFileSystem(), Source(dir / "IN", 2), [&](TextReader&, const TextLine& line) {
-    seen += std::to_string(line.length);
-    return true;
-  });
-  EXPECT_EQ(seen, "123");
 }
 
 TEST(StepPass, StopsWithTheShorterSource) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 
@@ -20,8 +21,8 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
   return {name, S::kMergeOpen, S::kMergeReadSource, buffer};
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
-  return {name,  TextWriter::Mode::kCreate, S::kMergeOpenOutput, S::kMergeWrite, S::kMergeClose,
-          buffer};
+  return {name,           S::kMergeOpenOutput,       S::kMergeWrite,
+          S::kMergeClose, TextWriter::Mode::kCreate, buffer};
 }
 
 // Each line with the phrase goes out marked with the place of the phrase; after `finds` of
@@ -41,7 +42,10 @@ struct MarkFinds {
 std::string Expected(const std::string& path, std::string_view phrase, std::int64_t finds) {
   std::string out;
   std::int64_t seen = 0;
-  ReadPass(RealFileSystem(), Source(path), [&](TextReader&, const TextLine& line) {
+  const PassSource source = Source(path);
+  TextReader in(RealFileSystem(), source.name, source.open, source.read, source.buffer);
+  while (!in.AtEnd()) {
+    const TextLine line = in.NextLine();
     EXPECT_TRUE(line.Whole());
     const std::size_t at = line.head.find(phrase);
     if (at != std::string_view::npos && seen != finds) {
@@ -49,8 +53,8 @@ std::string Expected(const std::string& path, std::string_view phrase, std::int6
       out += "<" + std::to_string(at) + ">";
     }
     out += std::string(line.head) + "\r\n";
-    return true;
-  });
+  }
+  in.Close();
   return out;
 }
 
@@ -139,13 +143,11 @@ TEST(PhrasePass, AFullDiskInABlockKeepsEveryByteBeforeIt) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);
     const std::string out = dir / ("OUT" + std::to_string(budget));
-    try {
-      PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
-      ADD_FAILURE() << "the full disk was not reported";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, S::kMergeWrite);
-      EXPECT_EQ(f.error, errors::kDiskFull);
-    }
+    support::ExpectFailure(
+        [&] {
+          PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
+        },
+        S::kMergeWrite, errors::kDiskFull);
     EXPECT_EQ(support::ReadFile(out), full.substr(0, static_cast<std::size_t>(budget)));
     EXPECT_EQ(fs.open_descriptors(), 0);
   }
