@@ -37,32 +37,12 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/file_system.h"
 #include "shell/failure.h"
+#include "text/byte_masks.h"
 #include "text/text_file.h"
 
 namespace feldor {
-
-// Bit k set where byte k of the 64 bytes at `p` is a LF.
-inline std::uint64_t LineFeedMask64(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto bits = [&lf](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-  };
-  return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
-#else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(p[k] == '\n') << k;
-  return mask;
-#endif
-}
 
 // The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
 // of plain lines.
