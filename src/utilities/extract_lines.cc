@@ -1,4 +1,4 @@
-// ExtractListings, utilities key E: writes each numbered program listing found in a text file
+// ExtractLines, utilities key E: writes each numbered program listing found in a text file
 // to a file of its own (the source's name up to its first "." followed by 1, 2, 3 ...),
 // optionally only the lines whose numbers lie in a range. The source is only read.
 #include <cmath>

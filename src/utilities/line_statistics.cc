@@ -18,7 +18,6 @@ namespace feldor {
 
 namespace {
 
-constexpr int kFileSizeEntry = 3;  // H; L is 4
 constexpr std::int64_t kDefaultCompare = 80;
 
 struct LineCounts {
@@ -32,13 +31,6 @@ struct LineCounts {
   std::int64_t at_minimum = 0;
   std::int64_t at_maximum = 0;
 };
-
-// The compare length: the whole part of the number the answer starts with; below 1 is 80.
-std::int64_t CompareLength(const std::string& answer) {
-  const double n = std::floor(ReadNumber(answer));
-  if (!(n >= 1)) return kDefaultCompare;
-  return n >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(n);
-}
 
 class Counting {
  public:
@@ -168,21 +160,18 @@ Place RunLineLengthTest(Program& p) {
   PrintAt(p, 9, 17, "How many Bytes are in a File.  What's the Size?");
   const std::string name = AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
   if (name.empty()) return Place::kUtilitiesMenu;
-  const PassSource source{name, Statement::kStatsOpen, Statement::kStatsRead};
-  std::int64_t size = 0;
-  {
-    TextReader measure(p.fs, name, source.open, source.read);
-    size = measure.Size();
-  }
+  const std::int64_t size = TypedFileSize(p.fs, name, Statement::kStatsOpen, Statement::kStatsRead);
 
-  if (p.MenuChoice == kFileSizeEntry) {
+  if (p.MenuChoice == EntryOf(Place::kLineLengthTest)) {
     FrameBox(p, 14, 60, 1, 1);
     PrintAt(p, 15, 22, "The File Length is" + PrintedWhole(size) + "bytes.");
   } else {
-    const std::int64_t compare = CompareLength(
-        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}));
+    // Below 1, or no number, is the usual 80.
+    const std::int64_t compare = CappedWhole(
+        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}),
+        kDefaultCompare);
     Counting counting(p, compare);
-    TextReader in(p.fs, source.name, source.open, source.read);
+    TextReader in(p.fs, name, Statement::kStatsOpen, Statement::kStatsRead);
     counting.Run(in);
     in.Close();
     LengthReport(p, name, compare, size, counting.counts());
