@@ -4,7 +4,8 @@
 Every case folder under tests/sessions (one that holds a keys file) gives two seeds, one in the
 PC's line ends and one in Unix's: its starting files (in/) and its key script, in the input
 form that fuzz/session_fuzz.cc describes, with no stock file and no fault. A case's colour pair
-on its command line picks the nearest of the target's command lines.
+on its command line picks the nearest of the target's command lines, and its clock the same
+clock where the target has it.
 
     scripts/session-fuzz-seeds.py OUTDIR [SESSIONS_DIR]
 """
@@ -14,6 +15,9 @@ import sys
 
 MAX_FILES = 8
 MAX_BYTES = 0xFFFF
+# The clocks the target can start at, in the order of its flag bits.
+CLOCKS = ["2024-05-06 09:05:09", "1989-12-31 23:59:59", "2023-12-31 23:59:58",
+          "1990-01-01 21:05:09"]
 
 
 def case_seed(case_dir, unix):
@@ -25,6 +29,10 @@ def case_seed(case_dir, unix):
     flags = 1 if unix or "--unix" in args else 0
     if any("," in a and not a.startswith("-") for a in args):
         flags |= 1 << 1  # a colour pair on the command line
+    if "--clock" in args and args.index("--clock") + 1 < len(args):
+        clock = args[args.index("--clock") + 1]
+        if clock in CLOCKS:
+            flags |= CLOCKS.index(clock) << 4
     files = []
     in_dir = os.path.join(case_dir, "in")
     for root, _dirs, names in os.walk(in_dir):
