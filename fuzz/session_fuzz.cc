@@ -63,7 +63,8 @@ std::string LongLines() {
   std::string s(300, 'x');
   s += "y\r\n";
   s += std::string(5000, 'L') + "\r\nshort line\r\n";
-  s += std::string(70000, 'M') + "\r\nend\r\n";
+  // Longer than the text reader's buffer, so that it is read again in chunks.
+  s += std::string(1100000, 'M') + "\r\nend\r\n";
   return s;
 }
 
