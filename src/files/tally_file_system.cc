@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace feldor {
@@ -31,28 +31,62 @@ int TallyFileSystem::Open(const std::string& path, int flags, int mode) {
   return fd;
 }
 
+namespace {
+
+// The LFs of a block with a CR before them (`after_cr`: the byte before the block was a CR),
+// and those without. Eight bytes at a time: the high bit of each byte of a mask marks the bytes
+// equal to a character, exactly (no carries cross bytes).
+struct LfCount {
+  std::int64_t after_cr = 0;
+  std::int64_t alone = 0;
+};
+
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+LfCount CountLfs(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  LfCount count;
+  std::uint64_t carry = after_cr ? 0x80 : 0;  // a CR just before the next word's first byte
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    const std::uint64_t lf = BytesEqual(word, '\n');
+    const std::uint64_t cr = BytesEqual(word, '\r');
+    const std::uint64_t with_cr = lf & ((cr << 8) | carry);
+    count.after_cr += __builtin_popcountll(with_cr);
+    count.alone += __builtin_popcountll(lf & ~with_cr);
+    carry = cr >> 56;
+  }
+  bool cr_before = carry != 0;
+  for (; i < size; ++i) {
+    if (bytes[i] == '\n') ++(cr_before ? count.after_cr : count.alone);
+    cr_before = bytes[i] == '\r';
+  }
+  return count;
+}
+
+}  // namespace
+
 ssize_t TallyFileSystem::Read(int fd, void* buffer, std::size_t size) {
   const ssize_t n = ForwardingFileSystem::Read(fd, buffer, size);
   if (n <= 0) return n;
   auto it = sources_.find(fd);
   if (it == sources_.end()) return n;
   Source& source = it->second;
-  const char* bytes = static_cast<const char*>(buffer);
-  const char* end = bytes + n;
-  bool after_cr = source.after_cr;
-  for (const char* at = bytes; at < end;) {
-    const char* lf =
-        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    if (lf == nullptr) break;
-    const bool cr_before = lf > bytes ? lf[-1] == '\r' : after_cr;
-    if (!cr_before) {
-      if (facts_.lone_lf_source.empty()) facts_.lone_lf_source = source.path;
-      sources_.erase(it);
-      return n;
-    }
-    at = lf + 1;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  if (CountLfs(bytes, static_cast<std::size_t>(n), source.after_cr).alone > 0) {
+    if (facts_.lone_lf_source.empty()) facts_.lone_lf_source = source.path;
+    // One such file is enough to tell of.
+    sources_.erase(it);
+    return n;
   }
-  source.after_cr = end[-1] == '\r';
+  source.after_cr = bytes[n - 1] == '\r';
   return n;
 }
 
@@ -61,22 +95,13 @@ ssize_t TallyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   if (n <= 0) return n;
   auto it = outputs_.find(fd);
   if (it == outputs_.end()) return n;
-  const char* bytes = static_cast<const char*>(buffer);
-  const char* end = bytes + n;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
   facts_.bytes += n;
-  if (!lone_lf_is_data_) {
-    facts_.lines += std::count(bytes, end, '\n');
-    return n;
-  }
   Output& output = it->second;
-  for (const char* at = bytes; at < end;) {
-    const char* lf =
-        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    if (lf == nullptr) break;
-    if (lf > bytes ? lf[-1] == '\r' : output.after_cr) ++facts_.lines;
-    at = lf + 1;
-  }
-  output.after_cr = end[-1] == '\r';
+  const LfCount count = CountLfs(bytes, static_cast<std::size_t>(n), output.after_cr);
+  // Under the PC line ends a LF alone is data inside a line.
+  facts_.lines += count.after_cr + (lone_lf_is_data_ ? 0 : count.alone);
+  output.after_cr = bytes[n - 1] == '\r';
   return n;
 }
 
