@@ -178,7 +178,7 @@ double NumericEntry(Program& p, std::string_view prompt) {
     Print(p, prompt);
     std::string reply = LineEntry(p);
     double value = 0;
-    if (ParseNumberReply(reply, value)) return value;
+    if (ParseNumberReply(CommasAsBlanks(reply), value)) return value;
     PrintLine(p, "Redo from start");
   }
 }

@@ -90,7 +90,8 @@ void RunCommandShell(Program& p);
 // one back, Esc clears the entry, Enter ends it (and ends the screen line).
 std::string LineEntry(Program& p);
 // Prints the prompt at the cursor and reads a number; a reply that is not a number gets
-// "Redo from start" on the next row and the prompt again below it. An empty reply is 0.
+// "Redo from start" on the next row and the prompt again below it. An empty reply is 0, and
+// commas are skipped like blanks (CommasAsBlanks): 1,000 is 1000.
 double NumericEntry(Program& p, std::string_view prompt);
 // The quoted entry at (row, col), at most `limit` characters. Empty when the user pressed
 // Enter on an empty field or Esc.
