@@ -256,6 +256,22 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
   return true;
 }
 
+// Reads every line left in `in`: each run of plain lines goes to `block(std::string_view)` as
+// one block (TextReader::TakePlainLines), every other line to `other(in, line)` with its
+// TextLine handle. Either may return false to stop the reading there. For callers that walk a
+// block themselves, with PlainLines or from its masks.
+template <class Block, class Other>
+void ForEachBlock(TextReader& in, Block&& block, Other&& other) {
+  while (!in.AtEnd()) {
+    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
+    if (run.lines > 0) {
+      if (!GoesOn(block, run.bytes)) return;
+      continue;
+    }
+    if (!GoesOn(other, in, in.NextLine())) return;
+  }
+}
+
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
 // may return false to stop the reading there (the rest of a plain run is then left unread).
@@ -263,16 +279,14 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
 // that holds views into the block writes them out there.
 template <class Plain, class Other, class BlockDone>
 void ForEachLine(TextReader& in, Plain&& plain, Other&& other, BlockDone&& block_done) {
-  while (!in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
-    if (run.lines > 0) {
-      const bool go_on = ForEachPlainLine(run.bytes, plain);
-      block_done();
-      if (!go_on) return;
-      continue;
-    }
-    if (!GoesOn(other, in, in.NextLine())) return;
-  }
+  ForEachBlock(
+      in,
+      [&](std::string_view bytes) {
+        const bool go_on = ForEachPlainLine(bytes, plain);
+        block_done();
+        return go_on;
+      },
+      other);
 }
 
 template <class Plain, class Other>
