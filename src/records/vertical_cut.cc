@@ -45,6 +45,11 @@ constexpr std::string_view kPadTitle = "P = PAD records with a Character on the 
   }
 }
 
+// Puts a plain line's end, CR LF or LF, at `to`, which has room for two bytes.
+[[gnu::always_inline]] inline void PutLineEnd(char* to, std::string_view end) {
+  std::memcpy(to, end.size() == 2 ? "\r\n" : "\n", 2);
+}
+
 // The bytes [from, from + count) of a line held whole, clipped to it.
 // Inlined: it runs for every section of every line.
 [[gnu::always_inline]] inline std::string_view Part(std::string_view head, std::int64_t from,
@@ -140,7 +145,7 @@ class SectionCut {
       const std::string_view end(line.data() + line.size(),
                                  static_cast<std::size_t>(next - line.data()) - line.size());
       if (line.size() <= kShortLine && in_place_) {
-        char* const start = gathered_.Room(assembled_.size() + end.size(), out);
+        char* const start = gathered_.Room(assembled_.size() + 2, out);
         char* at = start;
         for (int i = 0; i <= last_; ++i) {
           const Cut& cut = cuts_[static_cast<std::size_t>(i)];
@@ -152,7 +157,7 @@ class SectionCut {
             at += cut.filling.size();
           }
         }
-        CopySmall(at, end.data(), end.size());
+        PutLineEnd(at, end);
         at += end.size();
         gathered_.Gathered(static_cast<std::size_t>(at - start), out);
         continue;
@@ -213,9 +218,9 @@ class LeftCut {
       const std::string_view end(line.data() + line.size(),
                                  static_cast<std::size_t>(next - line.data()) - line.size());
       if (kept.size() <= kShortPart) {
-        char* const at = gathered_.Room(kept.size() + end.size(), out);
+        char* const at = gathered_.Room(kept.size() + 2, out);
         CopySmall(at, kept.data(), kept.size());
-        CopySmall(at + kept.size(), end.data(), end.size());
+        PutLineEnd(at + kept.size(), end);
         gathered_.Gathered(kept.size() + end.size(), out);
         continue;
       }
