@@ -16,6 +16,7 @@
 // directly.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -84,7 +85,14 @@ class ScriptConsole final : public Console {
   ScriptEvent event_;  // the event being handled
   TimePoint now_;
   int snap_count_ = 0;
-  std::string tones_;  // sounded since the last snapshot, "F/T,F/T"
+  // The tones sounded since the last snapshot, in order, a run of the same tone kept once with
+  // its count: a search that sounds a tone for each of millions of lines holds one run.
+  struct ToneRun {
+    int frequency;
+    int ticks;
+    std::int64_t count;
+  };
+  std::vector<ToneRun> tones_;
   int write_errno_ = 0;
   std::string result_line_;
 };
