@@ -23,6 +23,7 @@
 #include "support/session_check.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor::support {
 namespace {
@@ -233,52 +234,102 @@ TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
       << report;
 }
 
+TEST(SessionUnixRun, PlainCrLfTextIsWhatMeansTheSameWithLfEnds) {
+  struct Case {
+    std::string bytes;
+    bool plain;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", true},
+           {"a\r\n\r\nb\r\n", true},
+           {"last line open\r\nx", true},
+           {"tab\tand \x7F and \xC4\xCD\r\n", true},
+           {"\r\n", true},
+           {"lone lf\n", false},
+           {"\nfirst", false},
+           {"lone cr\rx\r\n", false},
+           {"ends in cr\r", false},
+           {"cr cr lf\r\r\n", false},
+           {"lf after cr lf\r\n\n", false},
+           {std::string("nul\0\r\n", 6), false},
+           {"end of file \x1A\r\n", false},
+       }) {
+    EXPECT_EQ(IsPlainCrLfText(c.bytes), c.plain) << ShownBytes(c.bytes);
+  }
+  EXPECT_EQ(ToLfEnds("a\r\n\r\nb\r\nc"), "a\n\nb\nc");
+  EXPECT_EQ(ToLfEnds(""), "");
+}
+
+TEST(SessionUnixFile, GivesFieldsOrAReasonNeverBothNorNeither) {
+  UnixFile unix_file;
+  std::string error;
+  ASSERT_TRUE(ParseUnixFile("# sizes\n8:10:98 bytes\r\n", unix_file, error)) << error;
+  ASSERT_EQ(unix_file.screen.size(), 1u);
+  EXPECT_EQ(unix_file.screen[0].line, 2);
+  EXPECT_TRUE(unix_file.once.empty());
+  ASSERT_TRUE(ParseUnixFile("once:  the sizes differ\n", unix_file, error)) << error;
+  EXPECT_EQ(unix_file.once, "the sizes differ");
+  EXPECT_TRUE(unix_file.screen.empty());
+
+  struct Bad {
+    std::string file, in_error;
+  };
+  for (const Bad& bad : std::vector<Bad>{
+           {"", "neither"},
+           {"# only a comment\n", "neither"},
+           {"once:\n", "needs its reason"},
+           {"once:   \n", "needs its reason"},
+           {"once: why\n3:1:x\n", "played once"},
+           {"once: why\n3;1:x\n", "screen line 2"},
+           {"8:0:x\n", "screen line 1"},
+       }) {
+    EXPECT_FALSE(ParseUnixFile(bad.file, unix_file, error)) << bad.file;
+    EXPECT_NE(error.find(bad.in_error), std::string::npos) << bad.file << ": " << error;
+  }
+}
+
+TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
+  std::vector<ScreenExpectation> pc;
+  std::vector<ScreenExpectation> unix;
+  std::string error;
+  ASSERT_TRUE(ParseScreenExpectations("3:1:size 1234 bytes\n4:1:kept\n5:5:other row\n", pc, error));
+  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n", unix, error));
+  std::vector<ScreenExpectation> merged = MergeScreens(pc, unix);
+  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}});
+  EXPECT_EQ(CheckScreen(merged, snap), "");
+  // Outside the Unix field the PC text is still checked, on its row and on the others.
+  for (const auto& rows : std::vector<std::vector<std::pair<int, std::string>>>{
+           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    other row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other rot"}},
+       }) {
+    EXPECT_NE(CheckScreen(merged, ScreenOf(rows)), "") << rows[0].second << rows[1].second;
+  }
+}
+
 // ---- The cases ----
 
-// The files a case folder may hold; tests/sessions/README.md says what each one means.
-const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",    "screen",
-                                          "status", "tones", "cursor", "colours"};
+// The files a case folder may hold besides its key scripts (`keys` and `keys.NAME`);
+// tests/sessions/README.md says what each one means.
+const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",     "screen",
+                                          "status", "tones", "cursor", "colours", "unix"};
 
 struct SessionCase {
   std::string group;  // the folder names, as they stand
   std::string name;
-  std::string test_name;  // GROUP_CASE with every other character made "_", for gtest
+  std::string variant;    // NAME of the key script keys.NAME, empty for `keys`
+  bool unix_run = false;  // the second run, with the Unix line ends
+  std::string test_name;  // GROUP_CASE[_NAME][_unix] with every other character made "_"
   std::string dir;
+  std::string KeysFile() const { return dir + (variant.empty() ? "/keys" : "/keys." + variant); }
 };
 
 // Shown by gtest (in --gtest_list_tests and for a failing case) instead of the value's bytes.
-void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.group << "/" << c.name; }
-
-// The case folders, or (with `known_faults`) only those named DISABLED_CASE.
-std::vector<SessionCase> FindCases(bool known_faults) {
-  std::vector<SessionCase> cases;
-  std::error_code error;
-  fs::path root = FELDOR_SESSIONS_DIR;
-  if (!fs::is_directory(root, error)) return cases;
-  for (const auto& group : fs::directory_iterator(root, error)) {
-    if (!group.is_directory()) continue;
-    for (const auto& folder : fs::directory_iterator(group.path(), error)) {
-      if (!folder.is_directory()) continue;
-      SessionCase c;
-      c.group = group.path().filename().string();
-      c.name = folder.path().filename().string();
-      c.test_name = c.group + "_" + c.name;
-      for (char& ch : c.test_name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
-      constexpr std::string_view kDisabled = "DISABLED_";
-      if (c.name.starts_with(kDisabled) != known_faults) continue;
-      if (known_faults) {
-        c.test_name.erase(c.group.size() + 1, kDisabled.size());
-      }
-      c.dir = folder.path().string();
-      cases.push_back(std::move(c));
-    }
-  }
-  std::sort(cases.begin(), cases.end(),
-            [](const SessionCase& a, const SessionCase& b) { return a.test_name < b.test_name; });
-  return cases;
+void PrintTo(const SessionCase& c, std::ostream* os) {
+  *os << c.group << "/" << c.name << (c.variant.empty() ? "" : " keys." + c.variant)
+      << (c.unix_run ? " --unix" : "");
 }
 
 // The lines of an args file: one argument a line, empty lines skipped.
@@ -298,10 +349,79 @@ std::vector<std::string> ReadArgs(const std::string& path) {
   return args;
 }
 
-// Empties `work` and copies the case's `in/` into it.
-void FillWorkDir(const std::string& work, const std::string& in) {
+// True when the case is played in both modes: its arguments do not choose the Unix line ends
+// already, and every file of its in/ and out/ is plain CR LF text.
+bool PlaysInBothModes(const std::string& dir) {
+  std::vector<std::string> args = ReadArgs(dir + "/args");
+  if (std::find(args.begin(), args.end(), "--unix") != args.end()) return false;
+  for (const char* sub : {"/in", "/out"}) {
+    if (!fs::is_directory(dir + sub)) continue;
+    for (const std::string& name : ListFiles(dir + sub)) {
+      if (!IsPlainCrLfText(ReadFile(dir + sub + "/" + name))) return false;
+    }
+  }
+  return true;
+}
+
+// The case folders, or (with `known_faults`) only those named DISABLED_CASE: one test for each
+// key script of a folder, and a second one with the Unix line ends where the case plays in
+// both modes.
+std::vector<SessionCase> FindCases(bool known_faults) {
+  std::vector<SessionCase> cases;
+  std::error_code error;
+  fs::path root = FELDOR_SESSIONS_DIR;
+  if (!fs::is_directory(root, error)) return cases;
+  for (const auto& group : fs::directory_iterator(root, error)) {
+    if (!group.is_directory()) continue;
+    for (const auto& folder : fs::directory_iterator(group.path(), error)) {
+      if (!folder.is_directory()) continue;
+      SessionCase c;
+      c.group = group.path().filename().string();
+      c.name = folder.path().filename().string();
+      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
+      constexpr std::string_view kDisabled = "DISABLED_";
+      if (c.name.starts_with(kDisabled) != known_faults) continue;
+      c.dir = folder.path().string();
+      std::string base = c.group + "_" + c.name.substr(known_faults ? kDisabled.size() : 0);
+      std::vector<std::string> variants;
+      for (const auto& entry : fs::directory_iterator(folder.path(), error)) {
+        std::string file = entry.path().filename().string();
+        if (file == "keys") variants.emplace_back();
+        if (file.starts_with("keys.")) variants.push_back(file.substr(5));
+      }
+      // A folder without a key script is still a test, which says that it has none.
+      if (variants.empty()) variants.emplace_back();
+      const bool both_modes = PlaysInBothModes(c.dir);
+      for (const std::string& variant : variants) {
+        for (bool unix_run : {false, true}) {
+          if (unix_run && !both_modes) continue;
+          SessionCase v = c;
+          v.variant = variant;
+          v.unix_run = unix_run;
+          v.test_name = base + (variant.empty() ? "" : "_" + variant) + (unix_run ? "_unix" : "");
+          for (char& ch : v.test_name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+          }
+          cases.push_back(std::move(v));
+        }
+      }
+    }
+  }
+  std::sort(cases.begin(), cases.end(),
+            [](const SessionCase& a, const SessionCase& b) { return a.test_name < b.test_name; });
+  return cases;
+}
+
+// Empties `work` and copies the case's `in/` into it; with `lf_ends`, every file's CR LF
+// ends become LF.
+void FillWorkDir(const std::string& work, const std::string& in, bool lf_ends) {
   for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
-  if (fs::is_directory(in)) fs::copy(in, work, fs::copy_options::recursive);
+  if (!fs::is_directory(in)) return;
+  fs::copy(in, work, fs::copy_options::recursive);
+  if (!lf_ends) return;
+  for (const std::string& name : ListFiles(work)) {
+    WriteFile(work + "/" + name, ToLfEnds(ReadFile(work + "/" + name)));
+  }
 }
 
 // The final screen of the case played inside this process, as main.cc would play it.
@@ -317,8 +437,11 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   Replay replay;
   HarnessOptions options;
   std::string words;
+  bool unix_ends = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--clock" && i + 1 < args.size()) {
+    if (args[i] == "--unix") {
+      unix_ends = true;
+    } else if (args[i] == "--clock" && i + 1 < args.size()) {
       options.clock = args[++i];
     } else if (args[i] == "--pause-snaps") {
       options.pause_snaps = true;
@@ -333,7 +456,10 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   h.program().command_line = words;
   {
     ScopedCurrentDir here(work);
+    const LineEnds before = CurrentLineEnds();
+    SetLineEnds(unix_ends ? LineEnds::kUnix : LineEnds::kPc);
     h.Run([](Program& p) { RunProgram(p); });
+    SetLineEnds(before);
   }
   for (int row = 1; row <= kRows; ++row) {
     replay.rows.push_back(h.Row(row));
@@ -369,22 +495,37 @@ std::string CompareReplay(const std::vector<ColourExpectation>& expectations, co
 void PlayCase(const SessionCase& c) {
   const std::string dir = c.dir;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
+    std::string file = entry.path().filename().string();
+    EXPECT_TRUE(kCaseFiles.count(file) || file.starts_with("keys."))
         << dir << " holds " << entry.path().filename()
         << ", which no check reads (see tests/sessions/README.md)";
   }
-  ASSERT_TRUE(FileExists(dir + "/keys")) << dir << " has no keys file";
-  const std::string keys = ReadFile(dir + "/keys");
-  const std::vector<std::string> args = ReadArgs(dir + "/args");
+  ASSERT_NE(c.variant, "unix") << dir << ": keys.unix would share its name with a Unix run";
+  ASSERT_TRUE(FileExists(c.KeysFile())) << dir << " has no keys file";
+  const std::string keys = ReadFile(c.KeysFile());
+  std::vector<std::string> args = ReadArgs(dir + "/args");
+
+  std::string error;
+  UnixFile unix_file;
+  if (FileExists(dir + "/unix")) {
+    ASSERT_TRUE(PlaysInBothModes(dir))
+        << dir << " has a unix file but is played in the PC mode only (its args give --unix, or "
+        << "a file of in/ or out/ is not plain CR LF text)";
+    ASSERT_TRUE(ParseUnixFile(ReadFile(dir + "/unix"), unix_file, error)) << dir << ": " << error;
+  }
+  if (c.unix_run) {
+    if (!unix_file.once.empty()) GTEST_SKIP() << "played in the PC mode only: " << unix_file.once;
+    args.push_back("--unix");
+  }
 
   int expected_status = 0;
   if (FileExists(dir + "/status")) expected_status = std::stoi(ReadFile(dir + "/status"));
-  std::string error;
   std::vector<ScreenExpectation> expectations;
   if (FileExists(dir + "/screen")) {
     ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), expectations, error))
         << dir << "/screen: " << error;
   }
+  if (c.unix_run) expectations = MergeScreens(std::move(expectations), unix_file.screen);
   std::optional<std::string> tones;
   if (FileExists(dir + "/tones")) {
     tones.emplace();
@@ -406,11 +547,11 @@ void PlayCase(const SessionCase& c) {
   TempDir work;
   Replay replay;
   if (!colours.empty()) {
-    FillWorkDir(work.path(), dir + "/in");
+    FillWorkDir(work.path(), dir + "/in", c.unix_run);
     replay = ReplayInProcess(work.path(), keys, args);
     ASSERT_TRUE(replay.ok) << replay.error;
   }
-  FillWorkDir(work.path(), dir + "/in");
+  FillWorkDir(work.path(), dir + "/in", c.unix_run);
   // The runner passes the key script by path from a side directory, so it is never in the
   // work directory; RunKeyScript puts the snapshots there too.
   ScriptResult result = RunKeyScript(work.path(), keys, args, 30);
@@ -444,6 +585,12 @@ void PlayCase(const SessionCase& c) {
   std::string expected_dir = has_out                         ? dir + "/out"
                              : fs::is_directory(dir + "/in") ? dir + "/in"
                                                              : nothing.path();
+  // The Unix run expects the same files with LF ends.
+  TempDir lf_expected;
+  if (c.unix_run) {
+    FillWorkDir(lf_expected.path(), expected_dir, true);
+    expected_dir = lf_expected.path();
+  }
   std::string files_report = CompareFiles(expected_dir, work.path());
   EXPECT_TRUE(files_report.empty())
       << (has_out ? "the files differ from out/:\n"
