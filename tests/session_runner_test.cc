@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -492,6 +493,28 @@ std::string CompareReplay(const std::vector<ColourExpectation>& expectations, co
   return report;
 }
 
+// Sets FELDOR_PRINTER, which the program and the in-process replay both read, for a scope.
+class ScopedPrinter {
+ public:
+  explicit ScopedPrinter(const char* name) {
+    const char* before = std::getenv("FELDOR_PRINTER");
+    if (before != nullptr) before_ = before;
+    setenv("FELDOR_PRINTER", name, 1);
+  }
+  ~ScopedPrinter() {
+    if (before_) {
+      setenv("FELDOR_PRINTER", before_->c_str(), 1);
+    } else {
+      unsetenv("FELDOR_PRINTER");
+    }
+  }
+  ScopedPrinter(const ScopedPrinter&) = delete;
+  ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
 void PlayCase(const SessionCase& c) {
   const std::string dir = c.dir;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -541,6 +564,10 @@ void PlayCase(const SessionCase& c) {
     ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), colours, error))
         << dir << ": " << error;
   }
+
+  // The printer is the file PRN of the work directory, so that a case that prints expects
+  // what was printed in its out/.
+  ScopedPrinter printer("PRN");
 
   // The replay and the program's run use the same directory, so that a screen that shows the
   // directory's path shows the same path in both.
