@@ -311,6 +311,27 @@ TEST_F(DataRangeTest, AFullDiskReachesTheTrapAndKeepsWhatWasWritten) {
   EXPECT_EQ(fs.open_descriptors(), 0);
 }
 
+// A run stopped by a failure that no trap took leaves nothing for the report of the next
+// program: the counts belong to their run.
+TEST_F(DataRangeTest, AReportIsNeverAnotherProgramsRun) {
+  Write("SRC.TXT", CrLf(std::vector<std::string>(5000, "abcd150 data")));
+  FailingFileSystem fs;
+  fs.FailWritesAfterBytes(1000);
+  {
+    ScopedCurrentDir here(dir.path());
+    ScriptHarness stopped(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), fs);
+    EXPECT_THROW(stopped.Run([](Program& p) { RunDataRange(p); }), Failure);
+  }
+  ScopedCurrentDir here(dir.path());
+  ScriptHarness next("");
+  Place place = Place::kEnd;
+  next.Run([&place](Program& p) { place = RunDataRangeReport(p); });
+  EXPECT_EQ(place, Place::kUtilitiesMenu);
+  EXPECT_EQ(next.Snap().Row(23), std::string(80, ' '));
+  EXPECT_TRUE(support::FileExists(Path("OUT.TXT")))
+      << "the report of another run removed its output";
+}
+
 TEST_F(DataRangeTest, FieldsFarIntoLinesOfMegabytes) {
   // The field lies 2 MB into a line of 3 MB, past a run of NULs that the line does not hold.
   std::string long_line(3u << 20, 'x');
