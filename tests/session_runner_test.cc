@@ -626,6 +626,33 @@ void PlayCase(const SessionCase& c) {
       << picture;
 }
 
+// The folders themselves decide the tests: each key script is one, and a case of plain CR LF
+// text is played a second time with the Unix line ends unless its args choose them already.
+TEST(SessionCaseList, EachKeyScriptIsATestAndPlainTextCasesPlayInBothModes) {
+  std::set<std::string> names;
+  for (const SessionCase& c : FindCases(false)) names.insert(c.test_name);
+  struct Case {
+    const char* name;
+    bool listed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"utilities_quit_esc", true},  // keys.esc and keys.q of one folder
+           {"utilities_quit_q", true},
+           {"utilities_quit_esc_unix", true},
+           {"utilities_quit_q_unix", true},
+           {"utilities_quit", false},
+           {"cutting_n_forty_lines_into_four", true},  // a folder with `keys`
+           {"cutting_n_forty_lines_into_four_unix", true},
+           {"binary_ratio_1_2_4_unix", false},     // binary inputs
+           {"cutting_n_line_ends_unix", false},    // lone CR and LF ends
+           {"unix_l_same_lf_lines_unix", false},   // --unix in its args
+           {"binary_ratio_refused_syntax", true},  // a variant played once
+           {"binary_ratio_refused_syntax_unix", false},
+       }) {
+    EXPECT_EQ(names.count(c.name) == 1, c.listed) << c.name;
+  }
+}
+
 class Folder : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(Folder, Plays) { PlayCase(GetParam()); }
