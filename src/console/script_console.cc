@@ -10,8 +10,6 @@
 #include <ctime>
 #include <utility>
 
-#include "console/cp437.h"
-
 extern char** environ;
 
 namespace feldor {
@@ -114,7 +112,7 @@ void ScriptConsole::WriteSnapshot(bool pause) {
                     (s.cursor_visible() ? " on" : " off") + " tones " +
                     (tones_.empty() ? std::string("-") : tones_) + (pause ? " pause" : "") + '\n';
   for (int row = 1; row <= kRows; ++row) {
-    out += Cp437ToUtf8(s.RowBytes(row));
+    out += s.RowText(row);
     out += '\n';
   }
   tones_.clear();

@@ -1,0 +1,72 @@
+// How the bytes of a file's text become characters: on the screen, in typed entries and in the
+// names handed to the host.
+//
+// Two character sets, chosen once at the start with the line ends: the PC's (the default),
+// where every byte is one character shown by its code page 437 glyph, and UTF-8 (the Unix
+// mode), where a well-formed UTF-8 sequence is one character shown as itself, in one screen
+// column or in two for a character terminals draw two wide. In UTF-8 a byte that belongs to no
+// well-formed sequence (a Latin-1 or PC-encoded letter, a cut or overlong sequence, a
+// surrogate) is a character of its own, shown by its PC glyph as in the PC's set; so is every
+// byte of a well-formed character that takes no column of its own on a terminal (a C1 control,
+// a combining mark, a zero-width mark), so that columns always add up. This is the one place
+// that knows the character set: the screen's PrintText, the entries, the file-type test and
+// the host names ask it.
+//
+// Byte positions and lengths stay bytes everywhere; only what a screen shows of a text, and
+// how many characters an entry holds, count characters and columns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace feldor {
+
+enum class TextCharacters { kPc, kUtf8 };
+// Sets the character set for the whole program: once, at the start.
+void SetTextCharacters(TextCharacters characters);
+TextCharacters CurrentTextCharacters();
+
+// One character at the front of a text.
+struct TextChar {
+  // The Unicode character shown, or 0 when its bytes are shown by their PC glyphs, one cell
+  // each.
+  char32_t code_point = 0;
+  int bytes = 1;    // 1-4
+  int columns = 1;  // the cells it takes: 2 for a wide character, else its byte count or 1
+  // Its bytes belong to a well-formed UTF-8 sequence (any byte below 128 does); in the PC's
+  // set only bytes below 128 do.
+  bool well_formed = true;
+};
+// The character that `text` (not empty) starts with, in the current set.
+TextChar FirstTextChar(std::string_view text);
+// The same in UTF-8 whatever the current set: a sequence is judged on the bytes given.
+TextChar FirstUtf8Char(std::string_view text);
+
+// The screen columns a text takes.
+std::size_t TextColumns(std::string_view text);
+// How many bytes of the text's front fill at most `columns` columns, never splitting a
+// character.
+std::size_t TextBytesWithin(std::string_view text, std::size_t columns);
+// The characters a text holds.
+std::size_t TextCharacterCount(std::string_view text);
+// The bytes of the text's last character (0 for an empty text).
+std::size_t LastTextCharBytes(std::string_view text);
+
+// The PC keys a character typed on a terminal becomes: its code page 437 byte (none when the
+// page lacks it), or in UTF-8 its bytes, one key each, as a key script types it.
+std::vector<Key> KeysOfTypedChar(char32_t code_point);
+
+// A typed name as the host's UTF-8 name: PC bytes above 127 become the UTF-8 of their glyph;
+// in UTF-8 a well-formed character stays as it is.
+std::string TextNameToHost(std::string_view name);
+
+// Whether terminals draw a character two columns wide, and whether it takes a column at all.
+bool IsWideChar(char32_t code_point);
+bool TakesNoColumn(char32_t code_point);
+
+}  // namespace feldor
