@@ -10,6 +10,11 @@ namespace feldor {
 
 void Locate(Program& p, int row, int col) { p.screen().Locate(row, col); }
 void Print(Program& p, std::string_view text) { p.screen().Print(text); }
+void PrintText(Program& p, std::string_view text) { p.screen().PrintText(text); }
+void PrintTextAt(Program& p, int row, int col, std::string_view text) {
+  p.screen().Locate(row, col);
+  p.screen().PrintText(text);
+}
 void PrintLine(Program& p, std::string_view text) { p.screen().PrintLine(text); }
 void PrintAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);

@@ -22,6 +22,9 @@ void Print(Program& p, std::string_view text);
 void PrintLine(Program& p, std::string_view text);
 void PrintAt(Program& p, int row, int col, std::string_view text);
 void PrintLineAt(Program& p, int row, int col, std::string_view text);
+// A file's text, its characters as the character set shows them (see Screen::PrintText).
+void PrintText(Program& p, std::string_view text);
+void PrintTextAt(Program& p, int row, int col, std::string_view text);
 // BASIC's TAB: to column `col` of the cursor's row, or of the next row (scrolling as a line end
 // does) when the cursor already stands past it or its row is full.
 void Tab(Program& p, int col);
