@@ -63,6 +63,17 @@ inline std::uint64_t LineFeedMask64(const char* p) {
 #endif
 }
 
+// The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
+// of plain lines.
+inline std::int64_t CountLineFeeds(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::int64_t count = 0;
+  for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
+  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  return count;
+}
+
 // A source of a pass: a typed name, the statements of its open and its reads, the reader's
 // buffer (tests make it small).
 struct PassSource {
@@ -256,6 +267,22 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
   return true;
 }
 
+// Reads every line left in `in`: each run of plain lines goes whole to
+// `run(const TextReader::PlainRun&)`, every other line to `other(in, line)` with its TextLine
+// handle. Either may return false to stop the reading there. The run's bytes are good until
+// `run` returns. For a caller that goes through a block faster than line by line.
+template <class Run, class Other>
+void ForEachPlainRunOrLine(TextReader& in, Run&& run, Other&& other) {
+  while (!in.AtEnd()) {
+    const TextReader::PlainRun plain = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
+    if (plain.lines > 0) {
+      if (!GoesOn(run, plain)) return;
+      continue;
+    }
+    if (!GoesOn(other, in, in.NextLine())) return;
+  }
+}
+
 // Reads every line left in `in`: runs of plain lines go to `plain(line, with_end)` (see
 // ForEachPlainLine), every other line to `other(in, line)` with its TextLine handle. Either
 // may return false to stop the reading there (the rest of a plain run is then left unread).
@@ -263,16 +290,14 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
 // that holds views into the block writes them out there.
 template <class Plain, class Other, class BlockDone>
 void ForEachLine(TextReader& in, Plain&& plain, Other&& other, BlockDone&& block_done) {
-  while (!in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
-    if (run.lines > 0) {
-      const bool go_on = ForEachPlainLine(run.bytes, plain);
-      block_done();
-      if (!go_on) return;
-      continue;
-    }
-    if (!GoesOn(other, in, in.NextLine())) return;
-  }
+  ForEachPlainRunOrLine(
+      in,
+      [&](const TextReader::PlainRun& run) {
+        const bool go_on = ForEachPlainLine(run.bytes, plain);
+        block_done();
+        return go_on;
+      },
+      other);
 }
 
 template <class Plain, class Other>

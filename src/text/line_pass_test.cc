@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,38 @@ TEST(LinePass, AFullDiskKeepsEveryByteWrittenBeforeItAndLeavesTheSourceAlone) {
     EXPECT_EQ(fs.open_descriptors(), 0);
   }
   EXPECT_EQ(support::ReadFile(dir / "IN"), source);
+}
+
+TEST(CountLineFeeds, CountsEveryLfAtEveryAlignmentAndNothingElse) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  std::string spread(70000, 'x');
+  for (std::size_t i = 3; i < spread.size(); i += 7) spread[i] = '\n';
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "ab\n" : "\r\r";
+  const Case kCases[] = {
+      {"empty", ""},
+      {"fewer than 64 bytes", "a\nb\r\n"},
+      {"63", std::string(63, '\n')},
+      {"64", std::string(64, '\n')},
+      {"65", std::string(65, '\n')},
+      {"CRs are not counted", std::string(140, '\r')},
+      {"spread out", spread},
+      {"CR LF, LF and CR mixed", mixed},
+  };
+  for (const Case& c : kCases) {
+    // From every alignment of the 64-byte masks, and cut short of the end.
+    for (std::size_t skip = 0; skip < std::min<std::size_t>(c.bytes.size() + 1, 70); ++skip) {
+      const std::string_view tail = std::string_view(c.bytes).substr(skip);
+      for (const std::string_view part : {tail, tail.substr(0, tail.size() / 2)}) {
+        EXPECT_EQ(CountLineFeeds(part),
+                  static_cast<std::int64_t>(std::count(part.begin(), part.end(), '\n')))
+            << c.label << ", from " << skip << ", " << part.size() << " bytes";
+      }
+    }
+  }
 }
 
 TEST(ForEachPlainLine, GivesEveryLineWithAndWithoutItsEndAcrossMaskBlocks) {
