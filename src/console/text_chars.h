@@ -57,6 +57,30 @@ std::size_t TextCharacterCount(std::string_view text);
 // The bytes of the text's last character (0 for an empty text).
 std::size_t LastTextCharBytes(std::string_view text);
 
+// Where characters fall on rows of 80 columns when a text is printed from column 1, as
+// Screen::PrintText places them: a character that does not fit in what is left of a row
+// starts the next one. A character shown as its bytes is placed byte by byte.
+class TextRowLayout {
+ public:
+  static constexpr int kColumns = 80;
+  // Places a character that takes `columns` cells (1 or 2); returns its 0-based row.
+  std::int64_t Place(int columns) {
+    if (col_ + columns > kColumns) {
+      ++row_;
+      col_ = 0;
+    }
+    col_ += columns;
+    return row_;
+  }
+  std::int64_t row() const { return row_; }
+  // The cells used in the current row (after a Place, the column of its last cell).
+  int col() const { return col_; }
+
+ private:
+  std::int64_t row_ = 0;
+  int col_ = 0;
+};
+
 // The PC keys a character typed on a terminal becomes: its code page 437 byte (none when the
 // page lacks it), or in UTF-8 its bytes, one key each, as a key script types it.
 std::vector<Key> KeysOfTypedChar(char32_t code_point);
