@@ -54,6 +54,9 @@ std::size_t TextColumns(std::string_view text);
 std::size_t TextBytesWithin(std::string_view text, std::size_t columns);
 // The characters a text holds.
 std::size_t TextCharacterCount(std::string_view text);
+// The first place from `from` on where a byte stands as a character of its own (in UTF-8 a
+// byte inside a well-formed character does not), or npos.
+std::size_t FindTextByte(std::string_view text, char byte, std::size_t from = 0);
 // The bytes of the text's last character (0 for an empty text).
 std::size_t LastTextCharBytes(std::string_view text);
 

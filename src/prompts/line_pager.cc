@@ -28,7 +28,7 @@ void LinePager::Keep(PagedLine& into, const TextLine& line) {
   const std::size_t overlap = word_set ? word_.size() - 1 : 0;
   source_.VisitLine(line, overlap, [&](std::string_view text) {
     for (std::size_t i = 0; i < best; ++i) {
-      if (text.find(markers_[i].code) != std::string_view::npos) {
+      if (FindTextByte(text, markers_[i].code) != std::string_view::npos) {
         best = i;
         break;
       }
