@@ -194,6 +194,27 @@ std::size_t LastTextCharBytes(std::string_view text) {
   return 1;
 }
 
+std::size_t TextUnits::IncompleteTail(std::string_view text) {
+  if (g_characters == TextCharacters::kPc) return 0;
+  for (std::size_t k = 1; k < kLongest && k <= text.size(); ++k) {
+    const std::string_view tail = text.substr(text.size() - k);
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    if (lead < 0x80) return 0;
+    if (lead < 0xC2 || lead > 0xF4) continue;  // a continuation byte, or no lead at all
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length <= k) return 0;
+    // The bytes after the lead so far must be what a well-formed sequence has there.
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (std::size_t i = 1; i < k; ++i) {
+      const auto c = static_cast<unsigned char>(tail[i]);
+      if (i == 1 ? c < low || c > high : (c & 0xC0) != 0x80) return 0;
+    }
+    return k;
+  }
+  return 0;
+}
+
 std::vector<Key> KeysOfTypedChar(char32_t code_point) {
   std::vector<Key> out;
   if (g_characters == TextCharacters::kPc || code_point < 0x80) {

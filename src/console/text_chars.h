@@ -16,6 +16,7 @@
 // how many characters an entry holds, count characters and columns.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,6 +83,76 @@ class TextRowLayout {
  private:
   std::int64_t row_ = 0;
   int col_ = 0;
+};
+
+// Splits a text handed over in parts (the chunks of a long line) into what the screen places
+// one by one: a character, or a byte shown by its glyph. A character cut between two parts is
+// held back and joined with the next one. Each unit goes to place(bytes, columns,
+// well_formed).
+class TextUnits {
+ public:
+  template <typename Place>
+  void Add(std::string_view part, Place&& place) {
+    std::size_t from = 0;
+    if (!pending_.empty()) {
+      const std::size_t held = pending_.size();
+      pending_.append(part.substr(0, std::min(part.size(), kLongest - held)));
+      if (IncompleteTail(pending_) == pending_.size()) return;  // still cut
+      std::size_t at = 0;
+      while (at < held) at += PlaceFirst(std::string_view(pending_).substr(at), place);
+      from = at - held;
+      pending_.clear();
+    }
+    std::string_view rest = part.substr(std::min(from, part.size()));
+    const std::size_t cut = IncompleteTail(rest);
+    pending_.assign(rest.substr(rest.size() - cut));
+    rest.remove_suffix(cut);
+    while (!rest.empty()) rest.remove_prefix(PlaceFirst(rest, place));
+  }
+  // After the last part: a character still cut is bytes shown by their glyphs.
+  template <typename Place>
+  void Finish(Place&& place) {
+    std::string_view rest = pending_;
+    while (!rest.empty()) rest.remove_prefix(PlaceFirst(rest, place));
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 4;
+  // The bytes at the end of a text that begin a character it does not finish.
+  static std::size_t IncompleteTail(std::string_view text);
+  template <typename Place>
+  static std::size_t PlaceFirst(std::string_view text, Place& place) {
+    const TextChar c = FirstTextChar(text);
+    if (c.code_point != 0) {
+      place(static_cast<std::size_t>(c.bytes), c.columns, true);
+    } else {
+      for (int b = 0; b < c.bytes; ++b) place(std::size_t{1}, 1, c.well_formed);
+    }
+    return static_cast<std::size_t>(c.bytes);
+  }
+  std::string pending_;
+};
+
+// Counts, in a text handed over in parts, the bytes that are no part of a character: in the
+// PC's set every byte above 127, in UTF-8 the bytes of no well-formed sequence.
+class BrokenByteCount {
+ public:
+  void Add(std::string_view part) { units_.Add(part, Counter{count_}); }
+  std::int64_t Finish() {
+    units_.Finish(Counter{count_});
+    return count_;
+  }
+
+ private:
+  struct Counter {
+    std::int64_t& count;
+    void operator()(std::size_t, int, bool well_formed) const {
+      if (!well_formed) ++count;
+    }
+  };
+  TextUnits units_;
+  std::int64_t count_ = 0;
 };
 
 // The PC keys a character typed on a terminal becomes: its code page 437 byte (none when the
