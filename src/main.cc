@@ -16,6 +16,7 @@
 #include "console/key_script.h"
 #include "console/script_console.h"
 #include "console/terminal_console.h"
+#include "console/text_chars.h"
 #include "files/file_system.h"
 #include "files/progress_file_system.h"
 #include "files/tally_file_system.h"
@@ -249,6 +250,10 @@ int main(int argc, char** argv) {
   feldor::LineEnds line_ends;
   if (!LineEndsFromEnvironment(line_ends)) return 2;
   feldor::SetLineEnds(o.unix_ends ? feldor::LineEnds::kUnix : line_ends);
+  // Linux text is UTF-8 text: the Unix mode shows and takes its characters as they are.
+  feldor::SetTextCharacters(feldor::CurrentLineEnds() == feldor::LineEnds::kUnix
+                                ? feldor::TextCharacters::kUtf8
+                                : feldor::TextCharacters::kPc);
   if (o.keys) return RunScripted(o);
   if (o.clock || o.snaps || o.pause_snaps) {
     std::fputs("feldor: --clock, --snaps and --pause-snaps need --keys\n", stderr);

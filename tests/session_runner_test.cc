@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "menus/place_loop.h"
+#include "support/linux_text.h"
 #include "support/memory_file_system.h"
 #include "support/run_feldor.h"
 #include "support/script_harness.h"
@@ -458,10 +459,9 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   h.program().command_line = words;
   {
     ScopedCurrentDir here(work);
-    const LineEnds before = CurrentLineEnds();
-    SetLineEnds(unix_ends ? LineEnds::kUnix : LineEnds::kPc);
+    std::optional<ScopedLinuxText> linux_text;
+    if (unix_ends) linux_text.emplace();
     h.Run([](Program& p) { RunProgram(p); });
-    SetLineEnds(before);
   }
   for (int row = 1; row <= kRows; ++row) {
     replay.rows.push_back(h.Row(row));
@@ -683,10 +683,8 @@ void PlayCaseOnMemoryDisk(const SessionCase& c) {
       disk.Add(name, c.unix_run ? ToLfEnds(bytes) : bytes);
     }
   }
-  struct LineEndsBack {
-    ~LineEndsBack() { SetLineEnds(LineEnds::kPc); }
-  } line_ends_back;
-  SetLineEnds(unix_ends ? LineEnds::kUnix : LineEnds::kPc);
+  std::optional<ScopedLinuxText> linux_text;
+  if (unix_ends) linux_text.emplace();
   ScopedPrinter printer("PRN");
   ScriptHarness h(run.keys, disk, options);
   h.program().command_line = words;

@@ -289,7 +289,7 @@ void TerminalConsole::DrawCell(int index, const Cell& cell) {
   if (look.blink) attrs |= A_BLINK;
   if (look.reverse) attrs |= A_REVERSE;
   const short pair = colours_ == TerminalColours::kNone ? 0 : PairOf(look);
-  wchar_t text[2] = {static_cast<wchar_t>(TerminalGlyph(cell.ch, unicode_)), L'\0'};
+  wchar_t text[2] = {static_cast<wchar_t>(TerminalGlyphOfCell(cell, unicode_)), L'\0'};
   cchar_t c;
   setcchar(&c, text, attrs, pair, nullptr);
   // Writing the bottom-right cell reports an error (the cursor cannot move past it), yet the
@@ -307,7 +307,9 @@ void TerminalConsole::DrawPage() {
       const int index = (row - 1) * kCols + (col - 1);
       const Cell cell = CellToShow(index);
       if (shown_valid_ && shown_[index] == cell) continue;
-      DrawCell(index, cell);
+      // The right half of a wide character comes with its left half; drawing into it would
+      // take the character away again.
+      if (cell.ch != Cell::kWideTail || !unicode_) DrawCell(index, cell);
       shown_[index] = cell;
     }
   }
@@ -389,7 +391,7 @@ void TerminalConsole::ShowProgress(const std::string& line) {
   for (int col = 0; col < kCols; ++col) {
     Cell cell = kLineOverRow25;
     if (static_cast<std::size_t>(col) < line.size()) {
-      cell.ch = static_cast<std::uint8_t>(line[static_cast<std::size_t>(col)]);
+      cell.ch = static_cast<unsigned char>(line[static_cast<std::size_t>(col)]);
     }
     const int index = (kRows - 1) * kCols + col;
     DrawCell(index, cell);
