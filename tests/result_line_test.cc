@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "MSRC.TXT\nMARK\nn\nINS.TXT\nOUT.TXT\n",
                    LineEnds::kPc,
                    " Wrote OUT.TXT, 6 bytes, 2 lines; marker MARK found nowhere: nothing merged"},
+        ResultCase{"MergeMarkerFound",
+                   {{"SRC.TXT", "a\r\nMARK\r\nb\r\n"}, {"INS.TXT", "x\r\n"}},
+                   "MSRC.TXT\nMARK\nn\nINS.TXT\nOUT.TXT\n",
+                   LineEnds::kPc,
+                   " Wrote OUT.TXT, 9 bytes, 3 lines"},
         ResultCase{
             "GlueLeftLonger",
             {{"L.TXT", CrLfLines("l", 5)}, {"S.TXT", CrLfLines("s", 3)}},

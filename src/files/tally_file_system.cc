@@ -22,9 +22,6 @@ int TallyFileSystem::Open(const std::string& path, int flags, int mode) {
   }
   if ((flags & O_CREAT) == 0) return fd;
   outputs_[fd] = Output{path};
-  // The run's facts start afresh at each operation; what was written before is forgotten.
-  if (facts_.files == 0) written_.clear();
-  written_.insert(path);
   if (++facts_.files == 1) facts_.first_file = path;
   facts_.last_file = path;
   if ((flags & O_APPEND) != 0 && Size(fd) > 0 && facts_.grown++ == 0) facts_.first_grown = path;
@@ -120,7 +117,10 @@ int TallyFileSystem::Close(int fd) {
 
 int TallyFileSystem::Remove(const std::string& path) {
   const int rc = ForwardingFileSystem::Remove(path);
-  if (rc == 0 && facts_.files > 0 && written_.count(path) > 0 && facts_.removed++ == 0) {
+  // The operations that remove an output write only that one; no list of names is kept, so
+  // that a cut into a million pieces costs no more memory than one into two.
+  const bool written = facts_.files > 0 && (path == facts_.first_file || path == facts_.last_file);
+  if (rc == 0 && written && facts_.removed++ == 0) {
     facts_.first_removed = path;
   }
   return rc;

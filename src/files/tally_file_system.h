@@ -3,15 +3,15 @@
 // TallyFileSystem passes every call on (ForwardingFileSystem) and adds to a RunFacts what the
 // calls did: each file opened for writing with creation allowed (the outputs; a file opened for
 // writing only to learn its size is not one), whether it already held data, the bytes and line
-// ends written into it (by writes or the kernel copy), an output removed again, a rename. With
-// `lone_lf_is_data` (the PC line ends in force) a line end is a CR LF, a LF alone being data,
-// and it also notes the first regular file read whose bytes hold a LF without a CR before it. The
-// terminal front end wraps the real file system with it; scripted sessions never use it. It costs a
-// scan for LF bytes per buffer read or written, nothing per line.
+// ends written into it (by writes or the kernel copy), the first or last output removed again,
+// a rename. With `lone_lf_is_data` (the PC line ends in force) a line end is a CR LF, a LF
+// alone being data, and it also notes the first regular file read whose bytes hold a LF
+// without a CR before it. The terminal front end wraps the real file system with it; scripted
+// sessions never use it. It costs a scan for LF bytes, eight at a time, per buffer read or
+// written, nothing per line, and keeps no list of the names written.
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 
 #include "files/forwarding_file_system.h"
@@ -47,7 +47,6 @@ class TallyFileSystem final : public ForwardingFileSystem {
   };
   std::map<int, Output> outputs_;  // open outputs by descriptor
   std::map<int, Source> sources_;  // regular files open for reading, watched for LFs
-  std::set<std::string> written_;  // every output path opened so far
 };
 
 }  // namespace feldor

@@ -49,6 +49,10 @@ TEST_F(TallyFileSystemTest, LineEndsCountedAcrossWrites) {
       {{"a\n", "b\r\n"}, true, 1},         // a LF alone is data under the PC line ends
       {{"\n", "a\r\n"}, true, 1},          // a first LF with nothing before it
       {{"a\n", "b\r\n", "\n"}, false, 3},  // every LF ends a line under the Unix line ends
+      // Eight bytes at a time: a CR LF across two words, a CR ending a write of whole words,
+      // and a LF alone inside a word.
+      {{"1234567\r\n234567\r\n", "abcdefg\r", "\nxy\nz\r\n"}, true, 4},
+      {{"1234567\r\n234567\r\n", "abcdefg\r", "\nxy\nz\r\n"}, false, 5},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     facts = RunFacts{};
@@ -69,9 +73,13 @@ TEST_F(TallyFileSystemTest, LoneLfFoundWhereverTheReadsSplit) {
   };
   const std::vector<Case> cases = {
       {"abc\r\ndef\r\n", 4, false},  // the CR ends one read, its LF starts the next
-      {"abc\r\ndef\r\n", 1, false}, {"abc\r\ndef\nx", 3, true},
+      {"abc\r\ndef\r\n", 1, false},
+      {"abc\r\ndef\nx", 3, true},
       {"\nabc", 64, true},  // a LF with nothing before it
       {"abc\rdef", 2, false},
+      {"0123456\r\n0123456\r\n", 64, false},  // CR LF across a word's end
+      {"0123456\r\r\n01234\n6\r\n", 64, true},
+      {"0123456\r", 8, false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     facts = RunFacts{};

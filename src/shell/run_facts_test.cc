@@ -109,6 +109,9 @@ TEST(ResultLineWording, TheUnexpected) {
   RunFacts many = TextFacts();
   many.files = 19973;
   many.last_file = "-R.19973";
+  RunFacts thousand = TextFacts();
+  thousand.files = 1000;
+  thousand.last_file = "-R.1000";
   RunFacts lone = TextFacts();
   lone.lone_lf_source = "U.TXT";
   RunFacts removed = OneFile("OUT");
@@ -126,6 +129,7 @@ TEST(ResultLineWording, TheUnexpected) {
       {Place::kCutIntoPieces, many_grown, " Wrote 3 files; added to 3 existing files, first -R.1"},
       {Place::kCutBySize, many,
        " Wrote 19,973 files (over 1,000) -R.1 to -R.19973, 1,234 bytes, 40 lines"},
+      {Place::kCutByLines, thousand, " Wrote 1,000 files -R.1 to -R.1000, 1,234 bytes, 40 lines"},
       {Place::kCutIntoPieces, lone,
        " Wrote 3 files; U.TXT has LF line ends, read as data: try --unix"},
       // Bytes of any file, and no word of line ends, for the binary cut.
