@@ -19,10 +19,10 @@
 #include "console/text_chars.h"
 #include "files/file_system.h"
 #include "files/progress_file_system.h"
-#include "files/tally_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
 #include "shell/run_facts.h"
+#include "text/tally_file_system.h"
 #include "text/text_file.h"
 
 namespace {

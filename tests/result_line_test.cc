@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "files/tally_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/run_facts.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
+#include "text/tally_file_system.h"
 #include "text/text_file.h"
 
 namespace feldor {

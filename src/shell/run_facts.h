@@ -1,6 +1,6 @@
 // What one run of an operation did to files, and the result line that tells the user.
 //
-// On the terminal the file-system layer (files/tally_file_system.h) gathers the facts as the
+// On the terminal the file-system layer (text/tally_file_system.h) gathers the facts as the
 // operation writes: the files written, their bytes and lines, the ones that held data before,
 // the ones removed again, a rename, a source whose LF bytes were read as data. An operation
 // adds, in a line, what only it can know (NoteForResult). When the operation is back at its

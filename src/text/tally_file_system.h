@@ -7,8 +7,8 @@
 // a rename. With `lone_lf_is_data` (the PC line ends in force) a line end is a CR LF, a LF
 // alone being data, and it also notes the first regular file read whose bytes hold a LF
 // without a CR before it. The terminal front end wraps the real file system with it; scripted
-// sessions never use it. It costs a scan for LF bytes, eight at a time, per buffer read or
-// written, nothing per line, and keeps no list of the names written.
+// sessions never use it. It costs a scan of the line-feed masks (text/byte_masks.h) per buffer read
+// or written, nothing per line, and keeps no list of the names written.
 #pragma once
 
 #include <map>

@@ -1,10 +1,12 @@
-#include "files/tally_file_system.h"
+#include "text/tally_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "text/byte_masks.h"
 
 namespace feldor {
 
@@ -31,39 +33,33 @@ int TallyFileSystem::Open(const std::string& path, int flags, int mode) {
 namespace {
 
 // The LFs of a block with a CR before them (`after_cr`: the byte before the block was a CR),
-// and those without. Eight bytes at a time: the high bit of each byte of a mask marks the bytes
-// equal to a character, exactly (no carries cross bytes).
+// and those without, from the line-feed and CR masks of 64 bytes at a time.
 struct LfCount {
   std::int64_t after_cr = 0;
   std::int64_t alone = 0;
 };
 
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
-  const std::uint64_t x = word ^ (kOnes * c);
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
 LfCount CountLfs(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  const char* text = reinterpret_cast<const char*>(bytes);
   LfCount count;
-  std::uint64_t carry = after_cr ? 0x80 : 0;  // a CR just before the next word's first byte
+  std::uint64_t carry = after_cr ? 1 : 0;  // a CR just before the next block's first byte
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    const std::uint64_t lf = BytesEqual(word, '\n');
-    const std::uint64_t cr = BytesEqual(word, '\r');
-    const std::uint64_t with_cr = lf & ((cr << 8) | carry);
+  for (; i + 64 <= size; i += 64) {
+    const std::uint64_t lf = LineFeedMask64(text + i);
+    if (lf == 0) {
+      carry = text[i + 63] == '\r' ? 1 : 0;
+      continue;
+    }
+    const std::uint64_t cr = ByteMask64(text + i, '\r');
+    const std::uint64_t with_cr = lf & ((cr << 1) | carry);
     count.after_cr += __builtin_popcountll(with_cr);
     count.alone += __builtin_popcountll(lf & ~with_cr);
-    carry = cr >> 56;
+    carry = cr >> 63;
   }
   bool cr_before = carry != 0;
   for (; i < size; ++i) {
-    if (bytes[i] == '\n') ++(cr_before ? count.after_cr : count.alone);
-    cr_before = bytes[i] == '\r';
+    if (text[i] == '\n') ++(cr_before ? count.after_cr : count.alone);
+    cr_before = text[i] == '\r';
   }
   return count;
 }

@@ -1,6 +1,6 @@
 // The tally of what is written, on the real file system: line ends split between two calls,
 // files opened for writing that are no outputs, removals of files the run did not write.
-#include "files/tally_file_system.h"
+#include "text/tally_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,10 +49,16 @@ TEST_F(TallyFileSystemTest, LineEndsCountedAcrossWrites) {
       {{"a\n", "b\r\n"}, true, 1},         // a LF alone is data under the PC line ends
       {{"\n", "a\r\n"}, true, 1},          // a first LF with nothing before it
       {{"a\n", "b\r\n", "\n"}, false, 3},  // every LF ends a line under the Unix line ends
-      // Eight bytes at a time: a CR LF across two words, a CR ending a write of whole words,
-      // and a LF alone inside a word.
+      // Short writes: a CR LF across two of them, and a LF alone between line ends.
       {{"1234567\r\n234567\r\n", "abcdefg\r", "\nxy\nz\r\n"}, true, 4},
       {{"1234567\r\n234567\r\n", "abcdefg\r", "\nxy\nz\r\n"}, false, 5},
+      // 64 bytes at a time: a CR LF across two blocks, a CR ending a block without a LF, a
+      // CR ending a write of whole blocks.
+      {{std::string(63, 'a') + "\r\n" + std::string(62, 'b') + "\r\n"}, true, 2},
+      {{std::string(127, 'c') + "\r\n" + std::string(62, 'd') + "\r\n"}, true, 2},
+      {{std::string(127, 'c') + "\r\n" + std::string(62, 'd') + "\r\n"}, false, 2},
+      {{std::string(63, 'e') + "\r", "\n" + std::string(70, 'f') + "\n"}, true, 1},
+      {{std::string(63, 'e') + "\r", "\n" + std::string(70, 'f') + "\n"}, false, 2},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     facts = RunFacts{};
