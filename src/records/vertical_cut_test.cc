@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/script_harness.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {
@@ -173,6 +175,59 @@ TEST_F(CutLinesTest, LinesOfMegabytesCutWithPartsFarIntoThem) {
         false, {4096, TextReader::kDefaultBuffer});
   Check(lines, Table({{1, 2500000, ""}}, true), false, {TextReader::kDefaultBuffer});
   Check(lines, Table({{1, 4000000, ""}}, true, '.'), true, {TextReader::kDefaultBuffer});
+}
+
+// Random sources of lines of every length, some longer than the small buffers, and the bytes
+// that make lines not plain (a lone CR or LF, NULs), with either line ends: cutting plain
+// blocks must give what cutting one line at a time gives, up to the same too-short line. That
+// cut is made by a NUL before every line end, which the reader drops but which makes no line
+// plain.
+TEST_F(CutLinesTest, PlainBlocksGiveWhatLineByLineGives) {
+  std::mt19937 random(1020);
+  const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r"};
+  const SectionTable tables[] = {
+      Table({{10, 20, ""}, {1, 5, ""}}),
+      Table({{3, 3, "<>"}, {30, 300, "(3,46)"}, {1, 2, ""}}),
+      Table({{1, 20, ""}}, true),
+      Table({{1, 500, ""}}, true),
+  };
+  support::ScopedCurrentDir cd(dir.path());
+  for (int n = 0; n < 40; ++n) {
+    std::string source;
+    std::string line_by_line_source;
+    const int lines = 1 + static_cast<int>(random() % 300);
+    // Most sources have a line too short for the sections somewhere.
+    const std::size_t shortest = n % 4 == 0 ? 5 : 20;
+    for (int i = 0; i < lines; ++i) {
+      std::string line =
+          Text(shortest + random() % (n % 2 == 0 ? 100 : 700), static_cast<unsigned>(random()));
+      if (random() % 50 == 0) line.insert(line.size() / 2, 1, '\0');
+      const std::string& end = ends[random() % std::size(ends)];
+      source += line + end;
+      line_by_line_source += line + '\0' + end;
+    }
+    for (const LineEnds line_ends : {LineEnds::kPc, LineEnds::kUnix}) {
+      SetLineEnds(line_ends);
+      for (std::size_t t = 0; t < std::size(tables); ++t) {
+        SCOPED_TRACE("source " + std::to_string(n) + (line_ends == LineEnds::kUnix ? " unix" : "") +
+                     ", table " + std::to_string(t));
+        std::remove("OUT.TXT");
+        Write("SRC.TXT", line_by_line_source);
+        const CutEnd line_by_line_end = CutLines(RealFileSystem(), tables[t], false, "SRC.TXT",
+                                                 "OUT.TXT", TextReader::kDefaultBuffer);
+        const std::string line_by_line = Read("OUT.TXT");
+        Write("SRC.TXT", source);
+        for (std::size_t buffer : {16u, 64u, 333u, 1u << 20}) {
+          std::remove("OUT.TXT");
+          EXPECT_EQ(CutLines(RealFileSystem(), tables[t], false, "SRC.TXT", "OUT.TXT", buffer),
+                    line_by_line_end)
+              << "buffer " << buffer;
+          EXPECT_TRUE(Read("OUT.TXT") == line_by_line) << "buffer " << buffer;
+        }
+      }
+      SetLineEnds(LineEnds::kPc);
+    }
+  }
 }
 
 // The whole program in the test's directory: the pause snapshots and the one taken at the end.
