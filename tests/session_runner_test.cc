@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "menus/place_loop.h"
+#include "support/memory_file_system.h"
 #include "support/run_feldor.h"
 #include "support/script_harness.h"
 #include "support/session_check.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor::support {
 namespace {
@@ -452,9 +454,82 @@ void PlayCase(const SessionCase& c) {
       << picture;
 }
 
+// Plays the case inside this process on a memory disk filled from in/, and checks the same
+// screen, tones, cursor, status and files as the real run: the whole-program fuzzer runs on
+// that disk, and what it finds is worth only as much as the disk is like the real one.
+void PlayCaseOnMemoryDisk(const SessionCase& c) {
+  const std::string dir = c.dir;
+  const std::string keys = ReadFile(dir + "/keys");
+  HarnessOptions options;
+  std::string words;
+  bool unix_ends = false;
+  const std::vector<std::string> args = ReadArgs(dir + "/args");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--clock" && i + 1 < args.size()) {
+      options.clock = args[++i];
+    } else if (args[i] == "--pause-snaps") {
+      options.pause_snaps = true;
+    } else if (args[i] == "--unix") {
+      unix_ends = true;
+    } else {
+      ASSERT_FALSE(args[i].starts_with("--")) << "unknown argument " << args[i];
+      words += (words.empty() ? "" : " ") + args[i];
+    }
+  }
+  MemoryFileSystem disk;
+  if (fs::is_directory(dir + "/in")) {
+    for (const std::string& name : ListFiles(dir + "/in")) {
+      disk.Add(name, ReadFile(dir + "/in/" + name));
+    }
+  }
+  struct LineEndsBack {
+    ~LineEndsBack() { SetLineEnds(LineEnds::kPc); }
+  } line_ends_back;
+  SetLineEnds(unix_ends ? LineEnds::kUnix : LineEnds::kPc);
+  ScriptHarness h(keys, disk, options);
+  h.program().command_line = words;
+  const bool ended = h.Run([](Program& p) { RunProgram(p); });
+  const Snapshot snap = h.Snap();
+  const std::string picture = snap.Picture();
+
+  int expected_status = 0;
+  if (FileExists(dir + "/status")) expected_status = std::stoi(ReadFile(dir + "/status"));
+  EXPECT_EQ(ended ? 0 : 3, expected_status) << picture;
+  std::string error;
+  if (FileExists(dir + "/screen")) {
+    std::vector<ScreenExpectation> expectations;
+    ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), expectations, error));
+    EXPECT_EQ(CheckScreen(expectations, snap), "");
+  }
+  if (FileExists(dir + "/tones")) {
+    std::string tones;
+    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), tones, error));
+    EXPECT_EQ(CheckTones(tones, snap), "") << picture;
+  }
+  if (FileExists(dir + "/cursor")) {
+    CursorExpectation cursor;
+    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), cursor, error));
+    EXPECT_EQ(CheckCursor(cursor, snap), "") << picture;
+  }
+  EXPECT_EQ(disk.open_descriptors(), 0);
+
+  TempDir left;
+  for (const auto& [name, file] : disk.Files()) {
+    fs::create_directories(fs::path(left / name).parent_path());
+    WriteFile(left / name, file->bytes);
+  }
+  TempDir nothing;
+  const std::string expected_dir = fs::is_directory(dir + "/out")  ? dir + "/out"
+                                   : fs::is_directory(dir + "/in") ? dir + "/in"
+                                                                   : nothing.path();
+  EXPECT_EQ(CompareFiles(expected_dir, left.path()), "") << picture;
+}
+
 class Folder : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(Folder, Plays) { PlayCase(GetParam()); }
+
+TEST_P(Folder, PlaysOnAMemoryDisk) { PlayCaseOnMemoryDisk(GetParam()); }
 
 // A case that shows a known fault of the program: listed, and skipped unless asked for
 // (--gtest_also_run_disabled_tests), until the fault is mended and the folder renamed.

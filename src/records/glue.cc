@@ -1,4 +1,4 @@
-// Glue, utilities-menu key G: glues two text files side by side into a third, line n of the
+// Glue, utilities key G: glues two text files side by side into a third, line n of the
 // left file, a filling text and line n of the right file making line n of the new file, for
 // as many lines as the shorter file has.
 #include <cstdint>
@@ -101,8 +101,8 @@ Place RunGlue(Program& p) {
 
   StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft, kReadBuffer},
            {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, kReadBuffer},
-           {output, TextWriter::Mode::kCreateNew, Statement::kGlueOpenOutput,
-            Statement::kGlueWriteOutput, Statement::kGlueCloseOutput},
+           {output, Statement::kGlueOpenOutput, Statement::kGlueWriteOutput,
+            Statement::kGlueCloseOutput},
            GlueTransform(filling));
   return Place::kUtilitiesMenu;
 }

@@ -22,7 +22,6 @@ namespace feldor {
 
 namespace {
 
-constexpr int kPadMenuEntry = 13;
 constexpr std::string_view kVerticalTitle = "V = Vertical cuts from ASCII files";
 constexpr std::string_view kPadTitle = "P = PAD records with a Character on the right";
 
@@ -355,8 +354,9 @@ Step AskSections(Program& p, SectionTable& table, std::string& source_name,
 }  // namespace
 
 void PrintTitle(Program& p) {
-  const std::string_view title = p.MenuChoice == kPadMenuEntry ? kPadTitle : kVerticalTitle;
-  PrintLineAt(p, 4, 40 - static_cast<int>(title.size()) / 2, title);
+  const std::string_view title =
+      p.MenuChoice == EntryOf(Place::kVerticalCut, true) ? kPadTitle : kVerticalTitle;
+  PrintTitleLine(p, 4, title);
 }
 
 bool SourceRefused(Program& p, const std::string& source_name) {
@@ -370,8 +370,8 @@ CutEnd CutLines(FileSystem& fs, const SectionTable& table, bool pad_records,
                 std::size_t source_buffer) {
   const PassSource source{source_name, Statement::kVerticalCutOpen, Statement::kVerticalReadLine,
                           source_buffer};
-  const PassOutput output{output_name, TextWriter::Mode::kCreateNew, Statement::kVerticalCutOpen,
-                          Statement::kVerticalWriteOutput, Statement::kVerticalCloseOutput};
+  const PassOutput output{output_name, Statement::kVerticalCutOpen, Statement::kVerticalWriteOutput,
+                          Statement::kVerticalCloseOutput};
   if (pad_records) {
     LinePass(fs, source, output, PadCut(table));
     return CutEnd::kSourceExhausted;

@@ -13,6 +13,7 @@
 #include "files/file_system.h"
 #include "menus/place_loop.h"
 #include "shell/failure.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/snapshot.h"
@@ -148,6 +149,7 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
       {"left cut", Table({{1, 20, ""}}, true)},
+      {"left cut to a TO that rounds up", Table({{1, 20.6f, ""}}, true)},
       {"left cut above 32767", Table({{1, 40000, ""}}, true)},
       {"padded with periods", Table({{1, 45, ""}}, true, '.'), true},
       {"padded to a length with a fraction", Table({{1, 21.5f, ""}}, true, '#'), true},
@@ -243,14 +245,6 @@ class VerticalCutRun : public support::TempDirTest {
     h.Snap();
     return h.Snapshots();
   }
-
-  static const Snapshot* PauseWith(const std::vector<Snapshot>& snaps, int row, int col,
-                                   const std::string& text) {
-    for (const Snapshot& s : snaps) {
-      if (s.pause && s.Text(row, col, static_cast<int>(text.size())) == text) return &s;
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
@@ -292,9 +286,7 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Snapshot> snaps = Play(c.keys);
-    const Snapshot* notice = PauseWith(snaps, c.row, c.col, c.text);
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
-    EXPECT_EQ(notice->tones, c.tones);
+    ASSERT_NE(support::ExpectNotice(snaps, c.row, c.col, c.text, c.tones), nullptr);
     EXPECT_EQ(snaps.back().Text(c.then_row, c.then_col, static_cast<int>(c.then.size())), c.then)
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
@@ -326,6 +318,16 @@ TEST_F(VerticalCutRun, RefusalsWithoutANoticeSoundTheirToneOnly) {
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
   }
+}
+
+TEST_F(VerticalCutRun, AnExampleLineOfTheLongestTextIsShown) {
+  const std::vector<Snapshot> snaps = Play("VREC.TXT\n2\n1\n5\n1\n32767\nOUT.TXT\n\n");
+  const Snapshot& last = snaps.back();
+  EXPECT_EQ(last.tones, "-");
+  // 32767 = 409 * 80 + 47: the example's last row holds 47 letters.
+  EXPECT_EQ(last.Text(21, 1, 80), std::string(80, 'Z'));
+  EXPECT_EQ(last.Text(22, 1, 48), std::string(47, 'Z') + " ");
+  EXPECT_EQ(last.Text(24, 1, 29), "Is this what you want (Y/n)? ") << last.Picture();
 }
 
 TEST_F(VerticalCutRun, AFromAndToThatRoundToOneAreAccepted) {
@@ -366,8 +368,8 @@ TEST_F(VerticalCutRun, AFullDiskMidPassKeepsEveryByteWritten) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(555555);
     const std::vector<Snapshot> snaps = Play(c.keys, fs);
-    const Snapshot* notice = PauseWith(snaps, 23, 26, "DISK is FULL.  Use New Disk");
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
+    ASSERT_NE(support::ExpectNotice(snaps, 23, 26, "DISK is FULL.  Use New Disk", "3000/2"),
+              nullptr);
     EXPECT_EQ(snaps.back().Text(19, 20, 34), "V = Vertical cuts from ASCII files");
     EXPECT_TRUE(Read("OUT.TXT") == expected.substr(0, 555555)) << "the output differs";
     EXPECT_TRUE(Read("SRC.TXT") == source);

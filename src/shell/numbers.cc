@@ -233,6 +233,13 @@ float SingleNumber(std::string_view text) {
   return static_cast<float>(value);
 }
 
+std::int64_t CappedWhole(std::string_view reply, std::int64_t below_one) {
+  const double number = std::floor(ReadNumber(reply));
+  if (!(number >= 1)) return below_one;
+  constexpr std::int64_t kCap = std::int64_t{1} << 62;
+  return number >= static_cast<double>(kCap) ? kCap : static_cast<std::int64_t>(number);
+}
+
 std::int64_t RoundHalfEven(double value) {
   if (std::isnan(value)) return 0;
   // 2^63 is exactly representable; everything at or beyond it saturates.

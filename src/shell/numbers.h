@@ -43,6 +43,11 @@ bool ParseNumberReply(std::string_view text, double& value);
 // its largest value of that sign. The numbers the operations keep at single precision.
 float SingleNumber(std::string_view text);
 
+// The whole part of the number a reply starts with (ReadNumber), for a count, a length or a
+// position typed as an answer: `below_one` when it is below 1 or no number at all, and at most
+// 2^62, beyond the length of any file.
+std::int64_t CappedWhole(std::string_view reply, std::int64_t below_one);
+
 // Nearest whole number, halves to the even neighbour; beyond the 64-bit range it saturates,
 // and NaN gives 0.
 std::int64_t RoundHalfEven(double value);

@@ -24,6 +24,16 @@ struct ScreenColours {
 
 enum class FileKind { kUnknown = 0, kAscii = 1, kBinary = 2 };
 
+// What the data range's closing report shows (records/data_range.cc), kept from its filtering
+// to the report: the error trap resumes at the report, straight from a line whose field could
+// not be compared.
+struct RangeReport {
+  std::string output;  // the file the run made; empty once reported
+  std::string start;   // the start text
+  std::int64_t searched = 0;
+  std::int64_t saved = 0;
+};
+
 struct Program {
   Program(Console& console_in, FileSystem& fs_in) : console(console_in), fs(fs_in) {}
 
@@ -52,6 +62,7 @@ struct Program {
   bool QuietTest = false;
 
   int ClusterSize = 0;  // the binary cut's record length, kept between runs
+  RangeReport range_report;
 };
 
 }  // namespace feldor

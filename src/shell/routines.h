@@ -22,6 +22,9 @@ void Print(Program& p, std::string_view text);
 void PrintLine(Program& p, std::string_view text);
 void PrintAt(Program& p, int row, int col, std::string_view text);
 void PrintLineAt(Program& p, int row, int col, std::string_view text);
+// A title on `row` centred as the operations' titles stand: from column 40 - length / 2 (the
+// half rounded down), then a line end.
+void PrintTitleLine(Program& p, int row, std::string_view title);
 // BASIC's TAB: to column `col` of the cursor's row, or of the next row (scrolling as a line end
 // does) when the cursor already stands past it or its row is full.
 void Tab(Program& p, int col);

@@ -2,12 +2,13 @@
 // writes what it makes of them.
 //
 // LinePass opens a source (TextReader) and an output (TextWriter), hands each line in turn to
-// a transform, and closes both; ReadPass does the same with no output (statistics, find,
-// print); StepPass reads two sources in step (glue). The transform is a template parameter, so
-// each pass is compiled once per transform, as the cutting loop is once per piece rule, and
-// the steady state allocates nothing. A transform gets the reader (for the whole of a long
-// line: LineBytes, CopyLine and the like), the line and the writer, writes what it makes and
-// returns whether the pass goes on; returning false stops it before the next line is read.
+// a transform, and closes both; StepPass reads two sources in step (glue). An operation that
+// only reads lines walks a TextReader itself, with ForEachLine for the plain runs. The transform is
+// a template parameter, so each pass is compiled once per transform, as the cutting loop is once
+// per piece rule, and the steady state allocates nothing. A transform gets the reader (for the
+// whole of a long line: LineBytes, CopyLine and the like), the line and the writer, writes what it
+// makes and returns whether the pass goes on; returning false stops it before the next line is
+// read.
 //
 // A transform may also take plain lines (TextReader::TakePlainLines) a block at a time, which
 // is much faster on files of short lines: a block holds whole lines as the file holds them,
@@ -36,31 +37,22 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/file_system.h"
 #include "shell/failure.h"
+#include "text/byte_masks.h"
 #include "text/text_file.h"
 
 namespace feldor {
 
-// Bit k set where byte k of the 64 bytes at `p` is a LF.
-inline std::uint64_t LineFeedMask64(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto bits = [&lf](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-  };
-  return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
-#else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(p[k] == '\n') << k;
-  return mask;
-#endif
+// The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
+// of plain lines.
+inline std::int64_t CountLineFeeds(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::int64_t count = 0;
+  for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
+  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  return count;
 }
 
 // A source of a pass: a typed name, the statements of its open and its reads, the reader's
@@ -72,14 +64,14 @@ struct PassSource {
   std::size_t buffer = TextReader::kDefaultBuffer;
 };
 
-// An output of a pass: a typed name, how it is opened, the statements of its open, writes and
-// close, the writer's buffer.
+// An output of a pass: a typed name, the statements of its open, writes and close, how it is
+// opened (created new, never over an existing file, unless told otherwise), the writer's buffer.
 struct PassOutput {
   std::string name;
-  TextWriter::Mode mode = TextWriter::Mode::kAppend;
   Statement open;
   Statement write;
   Statement close;
+  TextWriter::Mode mode = TextWriter::Mode::kCreateNew;
   std::size_t buffer = TextWriter::kDefaultBuffer;
 };
 
@@ -114,17 +106,6 @@ void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output
     if (!transform(in, line, out)) break;
   }
   out.Close();
-  in.Close();
-}
-
-// visit(TextReader& in, const TextLine& line) -> bool
-template <class Visit>
-void ReadPass(FileSystem& fs, const PassSource& source, Visit&& visit) {
-  TextReader in(fs, source.name, source.open, source.read, source.buffer);
-  while (!in.AtEnd()) {
-    const TextLine line = in.NextLine();
-    if (!visit(in, line)) break;
-  }
   in.Close();
 }
 
@@ -256,16 +237,16 @@ bool ForEachPlainLine(std::string_view block, F&& f) {
   return true;
 }
 
-// Reads every line left in `in`: each run of plain lines goes to `block(std::string_view)` as
-// one block (TextReader::TakePlainLines), every other line to `other(in, line)` with its
-// TextLine handle. Either may return false to stop the reading there. For callers that walk a
-// block themselves, with PlainLines or from its masks.
-template <class Block, class Other>
-void ForEachBlock(TextReader& in, Block&& block, Other&& other) {
+// Reads every line left in `in`: each run of plain lines goes whole to
+// `run(const TextReader::PlainRun&)`, every other line to `other(in, line)` with its TextLine
+// handle. Either may return false to stop the reading there. The run's bytes are good until
+// `run` returns. For a caller that goes through a block faster than line by line.
+template <class Run, class Other>
+void ForEachPlainRunOrLine(TextReader& in, Run&& run, Other&& other) {
   while (!in.AtEnd()) {
-    const TextReader::PlainRun run = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
-    if (run.lines > 0) {
-      if (!GoesOn(block, run.bytes)) return;
+    const TextReader::PlainRun plain = in.TakePlainLines(kAllPlainLines, kAllPlainLines);
+    if (plain.lines > 0) {
+      if (!GoesOn(run, plain)) return;
       continue;
     }
     if (!GoesOn(other, in, in.NextLine())) return;
@@ -279,10 +260,10 @@ void ForEachBlock(TextReader& in, Block&& block, Other&& other) {
 // that holds views into the block writes them out there.
 template <class Plain, class Other, class BlockDone>
 void ForEachLine(TextReader& in, Plain&& plain, Other&& other, BlockDone&& block_done) {
-  ForEachBlock(
+  ForEachPlainRunOrLine(
       in,
-      [&](std::string_view bytes) {
-        const bool go_on = ForEachPlainLine(bytes, plain);
+      [&](const TextReader::PlainRun& run) {
+        const bool go_on = ForEachPlainLine(run.bytes, plain);
         block_done();
         return go_on;
       },

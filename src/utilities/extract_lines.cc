@@ -1,4 +1,4 @@
-// RunExtractLines, utilities key E: writes each numbered program listing found in a text file
+// ExtractLines, utilities key E: writes each numbered program listing found in a text file
 // to a file of its own (the source's name up to its first "." followed by 1, 2, 3 ...),
 // optionally only the lines whose numbers lie in a range. The source is only read.
 #include "utilities/extract_lines.h"
@@ -180,8 +180,8 @@ void ExtractListings(Program& p, const std::string& source, const std::string& b
                      const ListingRange& range, std::size_t buffer) {
   TextReader in(p.fs, source, Statement::kExtractOpen, Statement::kExtractRead, buffer);
   Extraction extraction(p, base, range);
-  ForEachBlock(
-      in, [&](std::string_view block) { return extraction.Block(block); },
+  ForEachPlainRunOrLine(
+      in, [&](const TextReader::PlainRun& run) { return extraction.Block(run.bytes); },
       [&](TextReader& reader, const TextLine& line) { return extraction.Line(reader, line); });
   extraction.Close();
   in.Close();

@@ -4,20 +4,15 @@
 #include "utilities/find_word.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
 #include "text/phrase_finder.h"
+#include "text/phrase_pass.h"
 #include "text/text_file.h"
 
 namespace feldor {
@@ -36,29 +31,6 @@ FoundLinePart PartShown(std::int64_t length, std::int64_t word_at, std::int64_t 
   return {from, count, from > 0, from + count < length};
 }
 
-std::int64_t CountLineFeeds(std::string_view bytes) {
-  const char* s = bytes.data();
-  const std::size_t n = bytes.size();
-  std::int64_t count = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (n - i >= 16) {
-    // A byte counter holds at most 255 blocks' finds before the counters are added up.
-    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
-    __m128i counters = _mm_setzero_si128();
-    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, lf));
-    }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
-  }
-#endif
-  for (; i < n; ++i) count += s[i] == '\n' ? 1 : 0;
-  return count;
-}
-
 namespace {
 
 constexpr std::string_view kEndOfFileLine =
@@ -72,98 +44,11 @@ constexpr std::int64_t kClearedRoom = 250;
 constexpr char kArrowDown = 25;
 constexpr int kArrowRow = 18;
 
-// The lines of a source read from its start that hold a word, one after the other.
-class WordSearch {
- public:
-  struct Find {
-    TextLine line;
-    std::int64_t number = 0;  // 1-based
-    std::int64_t at = 0;      // the word's 0-based place in the line
-  };
-
-  WordSearch(TextReader& in, std::string_view word)
-      : in_(in), finder_(word), overlap_(word.size() - 1) {}
-
-  // The next line that holds the word; false at the end of the source.
-  bool Next(Find& find) {
-    for (;;) {
-      if (!run_.empty() && NextInRun(find)) return true;
-      if (in_.AtEnd()) return false;
-      constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max() / 4;
-      // Runs of plain lines are searched as one block, not line by line.
-      const TextReader::PlainRun run = in_.TakePlainLines(kAll, kAll);
-      if (run.lines > 0) {
-        run_ = run.bytes;
-        run_lines_ = run.lines;
-        continue;
-      }
-      const TextLine line = in_.NextLine();
-      ++number_;
-      const std::int64_t at = PlaceIn(line);
-      if (at >= 0) {
-        find = {line, number_, at};
-        return true;
-      }
-    }
-  }
-
- private:
-  // A run's lines each end in CR LF and hold no other CR or LF, and the word holds neither, so
-  // a find in the run's bytes lies inside one line, found where its line begins.
-  bool NextInRun(Find& find) {
-    const std::size_t k = finder_.Find(run_);
-    if (k == std::string_view::npos) {
-      number_ += run_lines_;
-      run_ = {};
-      return false;
-    }
-    const char* data = run_.data();
-    const void* lf = memrchr(data, '\n', k);
-    const std::size_t start = lf == nullptr ? 0 : static_cast<const char*>(lf) - data + 1;
-    const auto* cr = static_cast<const char*>(std::memchr(data + k, '\r', run_.size() - k));
-    const auto end = static_cast<std::size_t>(cr - data);
-    const std::int64_t passed = CountLineFeeds(run_.substr(0, start)) + 1;
-    number_ += passed;
-    run_lines_ -= passed;
-    const auto length = static_cast<std::int64_t>(end - start);
-    // Held whole: the handle is never read again from the file.
-    find = {{run_.substr(start, end - start), length, 0, 0},
-            number_,
-            static_cast<std::int64_t>(k - start)};
-    run_.remove_prefix(end + 2);
-    return true;
-  }
-
-  // The word's first place in a line, or -1.
-  std::int64_t PlaceIn(const TextLine& line) {
-    if (line.Whole()) {
-      const std::size_t k = finder_.Find(line.head);
-      return k == std::string_view::npos ? -1 : static_cast<std::int64_t>(k);
-    }
-    // Each chunk after the first starts with the last overlap bytes of the one before (all of
-    // it when it is shorter), which places it in the line.
-    std::int64_t at = -1;
-    std::int64_t chunk_end = 0;
-    std::size_t previous = 0;
-    in_.VisitLine(line, overlap_, [&](std::string_view chunk) {
-      const std::int64_t chunk_start =
-          chunk_end - static_cast<std::int64_t>(std::min(overlap_, previous));
-      chunk_end = chunk_start + static_cast<std::int64_t>(chunk.size());
-      previous = chunk.size();
-      const std::size_t k = finder_.Find(chunk);
-      if (k == std::string_view::npos) return false;
-      at = chunk_start + static_cast<std::int64_t>(k);
-      return true;
-    });
-    return at;
-  }
-
-  TextReader& in_;
-  PhraseFinder finder_;
-  std::size_t overlap_;
-  std::string_view run_;        // what is left of the plain lines taken in one block
-  std::int64_t run_lines_ = 0;  // the lines in it
-  std::int64_t number_ = 0;     // lines read so far
+// A line that holds the word.
+struct Find {
+  TextLine line;
+  std::int64_t number = 0;  // 1-based
+  std::int64_t at = 0;      // the word's 0-based place in the line
 };
 
 // The screen of the finds, drawn over the prompt's box.
@@ -172,7 +57,7 @@ class FindScreen {
   FindScreen(Program& p, TextReader& in, std::int64_t word_size)
       : p_(p), in_(in), word_size_(word_size) {}
 
-  void Show(const WordSearch::Find& find, std::int64_t count) {
+  void Show(const Find& find, std::int64_t count) {
     // A line shown before beyond the usual cleared rows is cleared to the end of its rows too.
     PrintAt(p_, 19, 1, std::string(shown_ > kClearedRoom ? kFoundLineRoom : kClearedRoom, ' '));
     PrintLineAt(p_, 15, 12,
@@ -215,19 +100,24 @@ Place RunFindWord(Program& p) {
   }
 
   TextReader in(p.fs, name, Statement::kFindOpen, Statement::kFindRead);
-  WordSearch search(in, word);
   FindScreen screen(p, in, static_cast<std::int64_t>(word.size()));
   std::int64_t count = 0;
   bool automatic = false;
-  for (WordSearch::Find find; search.Next(find);) {
-    screen.Show(find, ++count);
-    // Counting on its own: the terminal draws a frame when it is due, not at every find.
-    p.console.Present();
-    if (automatic) continue;
-    const Key& key = KeyWait(p, CursorMode::kOff);
-    if (key == "Q") return Place::kUtilitiesMenu;
-    automatic = key == "C";
-  }
+  bool quit = false;
+  // A line found in a block is held whole: the handle is never read again from the file.
+  FindPhraseLines(in, PhraseFinder(word),
+                  [&](const TextLine& line, std::int64_t number, std::int64_t at) {
+                    screen.Show({line, number, at}, ++count);
+                    // Counting on its own: the terminal draws a frame when it is due, not at
+                    // every find.
+                    p.console.Present();
+                    if (automatic) return true;
+                    const Key& key = KeyWait(p, CursorMode::kOff);
+                    quit = key == "Q";
+                    automatic = key == "C";
+                    return !quit;
+                  });
+  if (quit) return Place::kUtilitiesMenu;
   PrintAt(p, 23, 1, kEndOfFileLine);
   ErrorBeep(p);
   KeyWait(p, CursorMode::kOff);

@@ -1,16 +1,10 @@
-// The pure steps of find a word (utilities key F): the count of line ends before a find, the
-// column of the arrow above it, and which part of a found line the rows under it show. Only
-// find_word.cc and its test use them.
+// The pure steps of find a word (utilities key F): the column of the arrow above a find, and which
+// part of a found line the rows under it show. Only find_word.cc and its test use them.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace feldor {
-
-// The number of LF bytes in `bytes`, sixteen at a time: the line number of a find in a block of
-// CR LF lines.
-std::int64_t CountLineFeeds(std::string_view bytes);
 
 // A found line is shown from row 19, column 1, wrapping every 80 columns, on rows 19 to 22:
 // row 23 holds the key bar and rows below it are never written.

@@ -1,6 +1,6 @@
-// Find a word: the arrow's column, the part of a long found line shown, the line-end count of a
-// block, and whole runs against the reader read line by line: every find's count, line number,
-// arrow and line, over odd line ends, block and buffer edges, lines of megabytes, and C.
+// Find a word: the arrow's column, the part of a long found line shown, and whole runs against the
+// reader read line by line: every find's count, line number, arrow and line, over odd line ends,
+// block and buffer edges, lines of megabytes, and C.
 #include "utilities/find_word.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "files/file_system.h"
 #include "shell/failure.h"
 #include "shell/places.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
@@ -76,36 +77,6 @@ TEST(FindWordSteps, PartShown) {
     EXPECT_LT(c.at, got.from + got.count - (got.cut_after ? 1 : 0));
     EXPECT_TRUE(!got.cut_before || c.at > got.from);
     EXPECT_EQ(got.from % 80, 0);
-  }
-}
-
-TEST(FindWordSteps, CountLineFeeds) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-    std::int64_t count;
-  };
-  const std::string many(255 * 16 + 40, '\n');  // past the counters' first sum
-  std::string spread(70000, 'x');
-  for (std::size_t i = 3; i < spread.size(); i += 7) spread[i] = '\n';
-  const Case kCases[] = {
-      {"empty", "", 0},
-      {"fewer than sixteen bytes", "a\nb\r\n", 2},
-      {"sixteen", std::string(16, '\n'), 16},
-      {"seventeen", std::string(17, '\n'), 17},
-      {"CRs are not counted", std::string(40, '\r'), 0},
-      {"one byte counter's worth and more", many, static_cast<std::int64_t>(many.size())},
-      {"spread out", spread, static_cast<std::int64_t>((spread.size() - 3 + 6) / 7)},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(CountLineFeeds(c.bytes), c.count) << c.label;
-    // From every alignment.
-    if (c.bytes.size() > 20) {
-      const std::string_view tail = std::string_view(c.bytes).substr(5);
-      EXPECT_EQ(CountLineFeeds(tail),
-                static_cast<std::int64_t>(std::count(tail.begin(), tail.end(), '\n')))
-          << c.label;
-    }
   }
 }
 
@@ -304,13 +275,8 @@ TEST_F(FindRun, AFailingReadIsFindsOwn) {
   FailingFileSystem fs;
   fs.FailNthRead(counting.reads() + 1, EIO);
   ScriptHarness h("FIND.TXT\ncat\n", fs);
-  try {
-    h.Run([](Program& p) { RunFindWord(p); });
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.StatementNumber, Statement::kFindRead);
-    EXPECT_EQ(failure.error, ErrorNumberFromErrno(EIO));
-  }
+  support::ExpectFailure([&] { h.Run([](Program& p) { RunFindWord(p); }); }, Statement::kFindRead,
+                         ErrorNumberFromErrno(EIO));
   EXPECT_EQ(fs.open_descriptors(), 0);
 }
 

@@ -20,15 +20,7 @@ namespace feldor {
 
 namespace {
 
-constexpr int kFileSizeEntry = 3;  // H; L is 4
 constexpr std::int64_t kDefaultCompare = 80;
-
-// The compare length: the whole part of the number the answer starts with; below 1 is 80.
-std::int64_t CompareLength(const std::string& answer) {
-  const double n = std::floor(ReadNumber(answer));
-  if (!(n >= 1)) return kDefaultCompare;
-  return n >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(n);
-}
 
 class Counting {
  public:
@@ -43,8 +35,8 @@ class Counting {
       Count(line.length);
     };
     while (pausing_ && !in.AtEnd()) each_line(in, in.NextLine());
-    ForEachBlock(
-        in, [this](std::string_view block) { CountBlock(block); }, each_line);
+    ForEachPlainRunOrLine(
+        in, [this](const TextReader::PlainRun& run) { CountBlock(run.bytes); }, each_line);
   }
 
   const LineCounts& counts() const { return counts_; }
@@ -202,19 +194,16 @@ Place RunLineLengthTest(Program& p) {
   PrintAt(p, 9, 17, "How many Bytes are in a File.  What's the Size?");
   const std::string name = AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
   if (name.empty()) return Place::kUtilitiesMenu;
-  const PassSource source{name, Statement::kStatsOpen, Statement::kStatsRead};
-  std::int64_t size = 0;
-  {
-    TextReader measure(p.fs, name, source.open, source.read);
-    size = measure.Size();
-  }
+  const std::int64_t size = TypedFileSize(p.fs, name, Statement::kStatsOpen, Statement::kStatsRead);
 
-  if (p.MenuChoice == kFileSizeEntry) {
+  if (p.MenuChoice == EntryOf(Place::kLineLengthTest)) {
     FrameBox(p, 14, 60, 1, 1);
     PrintAt(p, 15, 22, "The File Length is" + PrintedWhole(size) + "bytes.");
   } else {
-    const std::int64_t compare = CompareLength(
-        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}));
+    // Below 1, or no number, is the usual 80.
+    const std::int64_t compare = CappedWhole(
+        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}),
+        kDefaultCompare);
     LengthReport(p, name, compare, size, CountLineLengths(p, name, compare));
   }
   CursorOff(p);

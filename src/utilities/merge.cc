@@ -40,18 +40,17 @@ struct MergeJob {
 
 void MergeFiles(Program& p, const MergeJob& job) {
   const PhraseFinder finder(job.word);
-  PhrasePass(p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
-             {job.output, TextWriter::Mode::kCreateNew, Statement::kMergeOpenOutput,
-              Statement::kMergeWrite, Statement::kMergeClose},
-             finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
-               if (job.keep) in.CopyLine(marker, out);
-               TextReader insert(p.fs, job.insert, Statement::kMergeOpen,
-                                 Statement::kMergeReadInsert);
-               CopyRemainingLines(insert, out);
-               insert.Close();
-               // Later lines with the word are copied like any other.
-               return AfterFind::kCopyRest;
-             });
+  PhrasePass(
+      p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
+      {job.output, Statement::kMergeOpenOutput, Statement::kMergeWrite, Statement::kMergeClose},
+      finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
+        if (job.keep) in.CopyLine(marker, out);
+        TextReader insert(p.fs, job.insert, Statement::kMergeOpen, Statement::kMergeReadInsert);
+        CopyRemainingLines(insert, out);
+        insert.Close();
+        // Later lines with the word are copied like any other.
+        return AfterFind::kCopyRest;
+      });
 }
 
 }  // namespace
@@ -60,8 +59,7 @@ Place RunMerge(Program& p) {
   for (;;) {
     Cls(p);
     FrameBox(p, 6, 60, 9, 2);
-    constexpr std::string_view kTitle = "M = Merge one file into another file";
-    PrintLineAt(p, 4, 40 - static_cast<int>(kTitle.size()) / 2, kTitle);
+    PrintTitleLine(p, 4, "M = Merge one file into another file");
     MergeJob job;
     PrintAt(p, 8, 12, "Source Filename : ");
     job.source = LineEntry(p);
