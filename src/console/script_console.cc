@@ -10,8 +10,6 @@
 #include <ctime>
 #include <utility>
 
-#include "console/cp437.h"
-
 extern char** environ;
 
 namespace feldor {
@@ -139,7 +137,7 @@ void ScriptConsole::WriteSnapshot(bool pause) {
   tones_.clear();
   out += pause ? " pause\n" : "\n";
   for (int row = 1; row <= kRows; ++row) {
-    out += Cp437ToUtf8(s.RowBytes(row));
+    out += s.RowText(row);
     out += '\n';
   }
   if (options_.snaps == nullptr) return;

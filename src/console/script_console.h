@@ -61,6 +61,9 @@ class ScriptConsole final : public Console {
   int RunShell() override;
   bool IsMonochrome() override { return false; }
   void Finish() override {}
+  // The result line is never drawn nor snapshotted; the latest one is kept for tests to read.
+  void ShowResult(const std::string& line) override { result_line_ = line; }
+  const std::string& ResultLineKept() const { return result_line_; }
 
   // Writes a snapshot of the screen as it stands; `pause` marks one taken as a pause begins.
   void WriteSnapshot(bool pause = false);
@@ -91,6 +94,7 @@ class ScriptConsole final : public Console {
   };
   std::vector<ToneRun> tones_;
   int write_errno_ = 0;
+  std::string result_line_;
 };
 
 // Parses a --clock text, "YYYY-MM-DD HH:MM:SS" in local time.

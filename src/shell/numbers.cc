@@ -211,6 +211,14 @@ std::string PrintedWhole(std::int64_t value) { return WholeText(value) + " "; }
 
 double ReadNumber(std::string_view text) { return ValueOf(ScanNumber(text)); }
 
+std::string CommasAsBlanks(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ',') c = ' ';
+  }
+  return out;
+}
+
 bool ParseNumberReply(std::string_view text, double& value) {
   Scan s = ScanNumber(text);
   bool only_blanks = true;

@@ -35,6 +35,12 @@ std::string PrintedWhole(std::int64_t value);
 // beyond the range of a double gives the largest double of its sign, one too small gives 0.
 double ReadNumber(std::string_view text);
 
+// The reply with every comma turned into a space, so that the number read from it skips the
+// commas as it skips blanks: 1,700 is 1700. For the counts and sizes the cutting prompts ask
+// for, where the help page promises that commas are okay; replies that give the comma a
+// meaning of its own (the fillings, the colour pair) never go through it.
+std::string CommasAsBlanks(std::string_view text);
+
 // True when the whole text is one number (blanks around it allowed; empty counts as 0), as
 // the numeric entry accepts it; the value goes to `value`.
 bool ParseNumberReply(std::string_view text, double& value);

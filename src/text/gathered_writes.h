@@ -25,6 +25,8 @@ class GatheredWrites {
   GatheredWrites() : block_(new char[kBlockBytes]) {}
 
   void Write(std::string_view piece, TextWriter& out) {
+    // An empty piece may have no bytes behind it at all, and memcpy must not see that.
+    if (piece.empty()) return;
     if (piece.size() > kBlockBytes - used_) {
       Flush(out);
       out.Write(piece);

@@ -109,17 +109,27 @@ void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output
   in.Close();
 }
 
+// The lines one source of a StepPass had left when the other ended (0 when both ended
+// together or the transform stopped the pass), and whether they were the left source's.
+struct StepRest {
+  std::int64_t lines = 0;
+  bool left = false;
+};
+
 // Reads the two sources in step, a line of each at a time, for as long as both have lines:
 // transform(TextReader& left_in, const TextLine& left, TextReader& right_in,
 //           const TextLine& right, TextWriter& out) -> bool
+// and counts the lines left in the longer one.
 template <class Transform>
-void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
-              const PassOutput& output, Transform&& transform) {
+StepRest StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
+                  const PassOutput& output, Transform&& transform) {
   TextReader left(fs, left_source.name, left_source.open, left_source.read, left_source.buffer);
   TextReader right(fs, right_source.name, right_source.open, right_source.read,
                    right_source.buffer);
   TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
                  output.buffer);
+  bool stopped = false;        // the transform ended the pass
+  std::int64_t held_left = 0;  // left lines taken from the reader but not paired
   if constexpr (TakesPlainLinePairs<std::remove_reference_t<Transform>>) {
     // Plain lines of the left taken from its reader and not yet paired.
     std::string_view left_block;
@@ -131,7 +141,10 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
         if (run.lines == 0) {
           const TextLine left_line = left.NextLine();
           const TextLine right_line = right.NextLine();
-          if (!transform(left, left_line, right, right_line, out)) break;
+          if (!transform(left, left_line, right, right_line, out)) {
+            stopped = true;
+            break;
+          }
           continue;
         }
         left_block = run.bytes;
@@ -152,18 +165,36 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
       left_block.remove_prefix(line_end + 1);
       --left_lines;
       const TextLine right_line = right.NextLine();
-      if (!transform(left, left_line, right, right_line, out)) break;
+      if (!transform(left, left_line, right, right_line, out)) {
+        stopped = true;
+        break;
+      }
     }
+    held_left = left_lines;
   } else {
     while (!left.AtEnd() && !right.AtEnd()) {
       const TextLine left_line = left.NextLine();
       const TextLine right_line = right.NextLine();
-      if (!transform(left, left_line, right, right_line, out)) break;
+      if (!transform(left, left_line, right, right_line, out)) {
+        stopped = true;
+        break;
+      }
     }
   }
   out.Close();
+  StepRest rest;
+  if (!stopped && (held_left > 0 || left.AtEnd() != right.AtEnd())) {
+    rest.left = held_left > 0 || !left.AtEnd();
+    rest.lines = held_left;
+    TextReader& longer = rest.left ? left : right;
+    while (!longer.AtEnd()) {
+      longer.NextLine();
+      ++rest.lines;
+    }
+  }
   left.Close();
   right.Close();
+  return rest;
 }
 
 // Calls f and tells whether to go on: f may return void (always go on) or a bool.

@@ -4,7 +4,6 @@
 #include "utilities/line_statistics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>

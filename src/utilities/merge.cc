@@ -7,6 +7,7 @@
 #include "prompts/name_screens.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "shell/run_facts.h"
 #include "text/phrase_finder.h"
 #include "text/phrase_pass.h"
 
@@ -40,10 +41,12 @@ struct MergeJob {
 
 void MergeFiles(Program& p, const MergeJob& job) {
   const PhraseFinder finder(job.word);
+  bool found = false;
   PhrasePass(
       p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
       {job.output, Statement::kMergeOpenOutput, Statement::kMergeWrite, Statement::kMergeClose},
       finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
+        found = true;
         if (job.keep) in.CopyLine(marker, out);
         TextReader insert(p.fs, job.insert, Statement::kMergeOpen, Statement::kMergeReadInsert);
         CopyRemainingLines(insert, out);
@@ -51,6 +54,7 @@ void MergeFiles(Program& p, const MergeJob& job) {
         // Later lines with the word are copied like any other.
         return AfterFind::kCopyRest;
       });
+  if (!found) NoteForResult(p, "marker " + job.word + " found nowhere: nothing merged");
 }
 
 }  // namespace

@@ -102,14 +102,20 @@ class ScriptHarness {
   }
 
   // Row r (1-25) of the screen as it stands, in UTF-8 glyphs.
-  std::string Row(int row) { return Cp437ToUtf8(screen().RowBytes(row)); }
+  std::string Row(int row) { return screen().RowText(row); }
   // The raw code page 437 bytes of `length` cells from (row, col).
   std::string Bytes(int row, int col, int length) {
     return screen().RowBytes(row).substr(static_cast<std::size_t>(col - 1),
                                          static_cast<std::size_t>(length));
   }
   // `length` cells from (row, col), in UTF-8 glyphs.
-  std::string Text(int row, int col, int length) { return Cp437ToUtf8(Bytes(row, col, length)); }
+  std::string Text(int row, int col, int length) {
+    std::string out;
+    for (int c = col; c < col + length; ++c) {
+      if (const char32_t glyph = CellGlyph(screen().at(row, c)); glyph != 0) AppendUtf8(out, glyph);
+    }
+    return out;
+  }
   // The whole screen with row numbers, for failure messages.
   std::string Picture() {
     Snapshot s;
