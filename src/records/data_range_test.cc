@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <random>
@@ -169,22 +170,47 @@ class DataRangeTest : public TempDirTest {
 };
 
 TEST_F(DataRangeTest, TheResultRowCountsLinesSavedAndSearched) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 120; ++i) lines.push_back("abcd" + std::to_string(i % 24 == 0 ? 100 : 300));
-  const std::string source = CrLf(lines);
-  Write("SRC.TXT", source);
+  // One run of plain lines, and the same lines cut into three runs by lines with a NUL (which
+  // is dropped, so that the lines read the same): the counts of the runs add up.
+  for (const bool with_nuls : {false, true}) {
+    SCOPED_TRACE(with_nuls ? "three runs" : "one run");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) {
+      lines.push_back("abcd" + std::to_string(i % 24 == 0 ? 100 : 300));
+      if (with_nuls && i % 40 == 39) lines.back().insert(2, 1, '\0');
+    }
+    const std::string source = CrLf(lines);
+    Write("SRC.TXT", source);
+    ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), WithPauses());
+    EXPECT_EQ(Run(h), Place::kUtilitiesMenu);
+    const std::vector<Snapshot> snaps = h.Snapshots();
+    const std::vector<const Snapshot*> pauses = Pauses(snaps);
+    ASSERT_EQ(pauses.size(), 1u);
+    const std::string row = " 5 line(s) containing 100were saved, 120 were searched.";
+    EXPECT_EQ(pauses[0]->Row(23), " " + row + std::string(80 - 1 - row.size(), ' '));
+    EXPECT_EQ(pauses[0]->tones, "3000/2");
+    EXPECT_FALSE(pauses[0]->cursor_on);
+    EXPECT_TRUE(h.Snap().cursor_on);
+    EXPECT_EQ(Read("OUT.TXT"), CrLf({"abcd100", "abcd100", "abcd100", "abcd100", "abcd100"}));
+    EXPECT_EQ(Read("SRC.TXT"), source);
+    std::remove(Path("OUT.TXT").c_str());
+  }
+}
+
+// The report is shown once: coming to it again, as the error trap may, goes straight on.
+TEST_F(DataRangeTest, AReportIsShownOnce) {
+  Write("SRC.TXT", CrLf({"abcd150", "abcd300"}));
+  ScopedCurrentDir here(dir.path());
   ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), WithPauses());
-  EXPECT_EQ(Run(h), Place::kUtilitiesMenu);
+  Place again = Place::kEnd;
+  EXPECT_TRUE(h.Run([&again](Program& p) {
+    p.CurrentMenu = 2;
+    RunDataRange(p);
+    again = RunDataRangeReport(p);
+  }));
+  EXPECT_EQ(again, Place::kUtilitiesMenu);
   const std::vector<Snapshot> snaps = h.Snapshots();
-  const std::vector<const Snapshot*> pauses = Pauses(snaps);
-  ASSERT_EQ(pauses.size(), 1u);
-  const std::string row = " 5 line(s) containing 100were saved, 120 were searched.";
-  EXPECT_EQ(pauses[0]->Row(23), " " + row + std::string(80 - 1 - row.size(), ' '));
-  EXPECT_EQ(pauses[0]->tones, "3000/2");
-  EXPECT_FALSE(pauses[0]->cursor_on);
-  EXPECT_TRUE(h.Snap().cursor_on);
-  EXPECT_EQ(Read("OUT.TXT"), CrLf({"abcd100", "abcd100", "abcd100", "abcd100", "abcd100"}));
-  EXPECT_EQ(Read("SRC.TXT"), source);
+  EXPECT_EQ(Pauses(snaps).size(), 1u) << "the report was shown again";
 }
 
 TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
