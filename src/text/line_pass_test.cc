@@ -32,7 +32,7 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
   return {
-      name,  TextWriter::Mode::kAppend, S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece,
+      name,  S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece, TextWriter::Mode::kAppend,
       buffer};
 }
 
@@ -172,17 +172,6 @@ TEST_P(LinePasses, ForEachLineGivesPlainRunsAndOtherLinesTogetherInOrder) {
     // By the PC's rules a lone LF is data; by Unix's it ends a line.
     EXPECT_EQ(seen, Unix() ? "one|two|three|fo|ur|five|six|" : "one|two|three|fo\nur|five|six|");
   }
-}
-
-TEST_P(LinePasses, ReadPassVisitsLinesInOrderWithoutAnOutput) {
-  support::TempDir dir;
-  support::WriteFile(dir / "IN", Ended("a\r\nbb\r\nccc"));
-  std::string seen;
-  ReadPass(RealFileSystem(), Source(dir / "IN", 2), [&](TextReader&, const TextLine& line) {
-    seen += std::to_string(line.length);
-    return true;
-  });
-  EXPECT_EQ(seen, "123");
 }
 
 TEST_P(LinePasses, StepPassStopsWithTheShorterSource) {

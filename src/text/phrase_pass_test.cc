@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/line_ends.h"
 #include "support/temp_dir.h"
@@ -22,8 +23,8 @@ PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDef
   return {name, S::kMergeOpen, S::kMergeReadSource, buffer};
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
-  return {name,  TextWriter::Mode::kCreate, S::kMergeOpenOutput, S::kMergeWrite, S::kMergeClose,
-          buffer};
+  return {name,           S::kMergeOpenOutput,       S::kMergeWrite,
+          S::kMergeClose, TextWriter::Mode::kCreate, buffer};
 }
 
 // Each line with the phrase goes out marked with the place of the phrase; after `finds` of
@@ -43,7 +44,10 @@ struct MarkFinds {
 std::string Expected(const std::string& path, std::string_view phrase, std::int64_t finds) {
   std::string out;
   std::int64_t seen = 0;
-  ReadPass(RealFileSystem(), Source(path), [&](TextReader&, const TextLine& line) {
+  const PassSource source = Source(path);
+  TextReader in(RealFileSystem(), source.name, source.open, source.read, source.buffer);
+  while (!in.AtEnd()) {
+    const TextLine line = in.NextLine();
     EXPECT_TRUE(line.Whole());
     const std::size_t at = line.head.find(phrase);
     if (at != std::string_view::npos && seen != finds) {
@@ -51,8 +55,8 @@ std::string Expected(const std::string& path, std::string_view phrase, std::int6
       out += "<" + std::to_string(at) + ">";
     }
     out += std::string(line.head) + std::string(LineEnd());
-    return true;
-  });
+  }
+  in.Close();
   return out;
 }
 
@@ -144,13 +148,11 @@ TEST_P(PhraseSearch, AFullDiskInABlockKeepsEveryByteBeforeIt) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(budget);
     const std::string out = dir / ("OUT" + std::to_string(budget));
-    try {
-      PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
-      ADD_FAILURE() << "the full disk was not reported";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, S::kMergeWrite);
-      EXPECT_EQ(f.error, errors::kDiskFull);
-    }
+    support::ExpectFailure(
+        [&] {
+          PhrasePass(fs, Source(dir / "IN"), Output(out, 64), PhraseFinder("MARK"), MarkFinds{});
+        },
+        S::kMergeWrite, errors::kDiskFull);
     EXPECT_EQ(support::ReadFile(out), full.substr(0, static_cast<std::size_t>(budget)));
     EXPECT_EQ(fs.open_descriptors(), 0);
   }
@@ -181,15 +183,18 @@ TEST_P(PhraseSearch, FindPhraseLinesNumbersEveryLineThatHoldsThePhrase) {
     support::WriteFile(in, source);
     std::vector<std::string> expected;  // "number:place:line" of each find
     std::int64_t number = 0;
-    ReadPass(RealFileSystem(), Source(in), [&](TextReader&, const TextLine& line) {
+    const PassSource whole = Source(in);
+    TextReader lines(RealFileSystem(), whole.name, whole.open, whole.read, whole.buffer);
+    while (!lines.AtEnd()) {
+      const TextLine line = lines.NextLine();
       ++number;
       const std::size_t at = line.head.find("aMb");
       if (at != std::string_view::npos) {
         expected.push_back(std::to_string(number) + ":" + std::to_string(at) + ":" +
                            std::string(line.head));
       }
-      return true;
-    });
+    }
+    lines.Close();
     for (std::size_t buffer : {4u, 16u, 64u, 1000u, 1u << 20}) {
       for (const std::size_t stop_after : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
         SCOPED_TRACE("round " + std::to_string(round) + ", buffer " + std::to_string(buffer) +
