@@ -17,6 +17,7 @@
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 #include "text/text_file.h"
@@ -388,7 +389,7 @@ std::string ExpectedOutput(const std::string& path, const DataRange& range) {
       text += chunk;
       return false;
     });
-    if (LinePasses(test, text)) out += text + "\r\n";
+    if (LinePasses(test, text)) out += text + std::string(LineEnd());
   }
   return out;
 }
@@ -396,34 +397,38 @@ std::string ExpectedOutput(const std::string& path, const DataRange& range) {
 TEST_F(DataRangeTest, BlocksOfPlainLinesFilterAsLinesOneByOne) {
   // Lines of digits and blanks, now and then with a NUL, a lone LF or a lone CR in them,
   // which take lines off the block path; runs of passing lines of every length.
-  std::mt19937 random(11);
-  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
-    std::string source;
-    while (source.size() < 100000) {
-      for (int i = pick(9); i > 0; --i) {
-        const int odd = pick(200);
-        source += odd < 2    ? '\0'
-                  : odd < 4  ? '\n'
-                  : odd < 5  ? '\r'
-                  : odd < 30 ? ' '
-                             : "0123"[odd % 4];
+  // By the PC's rules and by Unix's, where the lone LFs end lines too.
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const support::ScopedLineEnds set(ends);
+    std::mt19937 random(11);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::string(support::LineEndsLabel(ends)) + ", round " + std::to_string(round));
+      std::string source;
+      while (source.size() < 100000) {
+        for (int i = pick(9); i > 0; --i) {
+          const int odd = pick(200);
+          source += odd < 2    ? '\0'
+                    : odd < 4  ? '\n'
+                    : odd < 5  ? '\r'
+                    : odd < 30 ? ' '
+                               : "0123"[odd % 4];
+        }
+        source += LineEnd();
       }
-      source += "\r\n";
+      support::TempDir here;
+      support::WriteFile(here / "SRC.TXT", source);
+      const DataRange range{"12", "30", static_cast<float>(1 + round % 3), round % 2 == 1};
+      const std::string expected = ExpectedOutput(here / "SRC.TXT", range);
+      ASSERT_FALSE(expected.empty());
+      ScriptHarness h(Answers("SRC.TXT", range.start, range.end,
+                              std::to_string(static_cast<int>(range.position)), range.numeric,
+                              "OUT.TXT"));
+      ScopedCurrentDir in_here(here.path());
+      ASSERT_TRUE(h.Run([](Program& p) { RunDataRange(p); }));
+      EXPECT_TRUE(support::ReadFile(here / "OUT.TXT") == expected) << "the kept lines differ";
+      EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
     }
-    support::TempDir here;
-    support::WriteFile(here / "SRC.TXT", source);
-    const DataRange range{"12", "30", static_cast<float>(1 + round % 3), round % 2 == 1};
-    const std::string expected = ExpectedOutput(here / "SRC.TXT", range);
-    ASSERT_FALSE(expected.empty());
-    ScriptHarness h(Answers("SRC.TXT", range.start, range.end,
-                            std::to_string(static_cast<int>(range.position)), range.numeric,
-                            "OUT.TXT"));
-    ScopedCurrentDir in_here(here.path());
-    ASSERT_TRUE(h.Run([](Program& p) { RunDataRange(p); }));
-    EXPECT_TRUE(support::ReadFile(here / "OUT.TXT") == expected) << "the kept lines differ";
-    EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
   }
 }
 
