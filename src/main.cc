@@ -16,10 +16,13 @@
 #include "console/key_script.h"
 #include "console/script_console.h"
 #include "console/terminal_console.h"
+#include "console/text_chars.h"
 #include "files/file_system.h"
 #include "files/progress_file_system.h"
+#include "files/tally_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
+#include "shell/run_facts.h"
 #include "text/text_file.h"
 
 namespace {
@@ -208,11 +211,15 @@ int RunOnTerminal(const Options& o) {
     std::fprintf(stderr, "feldor: %s\n", error.c_str());
     return 2;
   }
-  // On the terminal, long work shows how far the reading of its source has come.
-  feldor::ProgressFileSystem files(feldor::RealFileSystem(), [&console](const std::string& line) {
-    console->ShowProgress(line);
-  });
+  // On the terminal, what each operation writes is tallied for its result line, and long
+  // work shows how far the reading of its source has come.
+  feldor::RunFacts facts;
+  feldor::TallyFileSystem tally(feldor::RealFileSystem(), facts,
+                                feldor::CurrentLineEnds() == feldor::LineEnds::kPc);
+  feldor::ProgressFileSystem files(
+      tally, [&console](const std::string& line) { console->ShowProgress(line); });
   feldor::Program program(*console, files);
+  program.run = &facts;
   program.command_line = JoinWords(o.words);
   feldor::RunProgram(program);
   console->Finish();
@@ -243,6 +250,10 @@ int main(int argc, char** argv) {
   feldor::LineEnds line_ends;
   if (!LineEndsFromEnvironment(line_ends)) return 2;
   feldor::SetLineEnds(o.unix_ends ? feldor::LineEnds::kUnix : line_ends);
+  // Linux text is UTF-8 text: the Unix mode shows and takes its characters as they are.
+  feldor::SetTextCharacters(feldor::CurrentLineEnds() == feldor::LineEnds::kUnix
+                                ? feldor::TextCharacters::kUtf8
+                                : feldor::TextCharacters::kPc);
   if (o.keys) return RunScripted(o);
   if (o.clock || o.snaps || o.pause_snaps) {
     std::fputs("feldor: --clock, --snaps and --pause-snaps need --keys\n", stderr);

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "menus/place_loop.h"
+#include "support/linux_text.h"
+#include "support/memory_file_system.h"
 #include "support/run_feldor.h"
 #include "support/script_harness.h"
 #include "support/session_check.h"
@@ -459,10 +461,9 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   h.program().command_line = words;
   {
     ScopedCurrentDir here(work);
-    const LineEnds before = CurrentLineEnds();
-    SetLineEnds(unix_ends ? LineEnds::kUnix : LineEnds::kPc);
+    std::optional<ScopedLinuxText> linux_text;
+    if (unix_ends) linux_text.emplace();
     h.Run([](Program& p) { RunProgram(p); });
-    SetLineEnds(before);
   }
   for (int row = 1; row <= kRows; ++row) {
     replay.rows.push_back(h.Row(row));
@@ -517,7 +518,19 @@ class ScopedPrinter {
   std::optional<std::string> before_;
 };
 
-void PlayCase(const SessionCase& c) {
+// What a case expects, read from its folder, for either mode of its run.
+struct CaseRun {
+  std::string keys;
+  std::vector<std::string> args;
+  std::string skip;  // why this run is not played, when it is not
+  int status = 0;
+  std::vector<ScreenExpectation> screen;
+  std::optional<std::string> tones;
+  std::optional<CursorExpectation> cursor;
+  std::vector<ColourExpectation> colours;
+};
+
+void LoadCase(const SessionCase& c, CaseRun& run) {
   const std::string dir = c.dir;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string file = entry.path().filename().string();
@@ -527,8 +540,8 @@ void PlayCase(const SessionCase& c) {
   }
   ASSERT_NE(c.variant, "unix") << dir << ": keys.unix would share its name with a Unix run";
   ASSERT_TRUE(FileExists(c.KeysFile())) << dir << " has no keys file";
-  const std::string keys = ReadFile(c.KeysFile());
-  std::vector<std::string> args = ReadArgs(dir + "/args");
+  run.keys = ReadFile(c.KeysFile());
+  run.args = ReadArgs(dir + "/args");
 
   std::string error;
   UnixFile unix_file;
@@ -539,33 +552,54 @@ void PlayCase(const SessionCase& c) {
     ASSERT_TRUE(ParseUnixFile(ReadFile(dir + "/unix"), unix_file, error)) << dir << ": " << error;
   }
   if (c.unix_run) {
-    if (!unix_file.once.empty()) GTEST_SKIP() << "played in the PC mode only: " << unix_file.once;
-    args.push_back("--unix");
+    if (!unix_file.once.empty()) run.skip = "played in the PC mode only: " + unix_file.once;
+    run.args.push_back("--unix");
   }
 
-  int expected_status = 0;
-  if (FileExists(dir + "/status")) expected_status = std::stoi(ReadFile(dir + "/status"));
-  std::vector<ScreenExpectation> expectations;
+  if (FileExists(dir + "/status")) run.status = std::stoi(ReadFile(dir + "/status"));
   if (FileExists(dir + "/screen")) {
-    ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), expectations, error))
+    ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), run.screen, error))
         << dir << "/screen: " << error;
   }
-  if (c.unix_run) expectations = MergeScreens(std::move(expectations), unix_file.screen);
-  std::optional<std::string> tones;
+  if (c.unix_run) run.screen = MergeScreens(std::move(run.screen), unix_file.screen);
   if (FileExists(dir + "/tones")) {
-    tones.emplace();
-    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), *tones, error)) << dir << ": " << error;
+    run.tones.emplace();
+    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), *run.tones, error)) << dir << ": " << error;
   }
-  std::optional<CursorExpectation> cursor;
   if (FileExists(dir + "/cursor")) {
-    cursor.emplace();
-    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), *cursor, error)) << dir << ": " << error;
+    run.cursor.emplace();
+    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), *run.cursor, error)) << dir << ": " << error;
   }
-  std::vector<ColourExpectation> colours;
   if (FileExists(dir + "/colours")) {
-    ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), colours, error))
+    ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), run.colours, error))
         << dir << ": " << error;
   }
+}
+
+// The folder of the files a case expects afterwards: out/, else in/ unchanged, else none;
+// for the Unix run, the same files with LF ends in `lf_copy`.
+std::string ExpectedFiles(const SessionCase& c, const TempDir& nothing, const TempDir& lf_copy) {
+  const std::string dir = c.dir;
+  std::string expected_dir = fs::is_directory(dir + "/out")  ? dir + "/out"
+                             : fs::is_directory(dir + "/in") ? dir + "/in"
+                                                             : nothing.path();
+  if (!c.unix_run) return expected_dir;
+  FillWorkDir(lf_copy.path(), expected_dir, true);
+  return lf_copy.path();
+}
+
+void PlayCase(const SessionCase& c) {
+  const std::string dir = c.dir;
+  CaseRun run;
+  ASSERT_NO_FATAL_FAILURE(LoadCase(c, run));
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  const std::string& keys = run.keys;
+  const std::vector<std::string>& args = run.args;
+  const int expected_status = run.status;
+  const std::vector<ScreenExpectation>& expectations = run.screen;
+  const std::optional<std::string>& tones = run.tones;
+  const std::optional<CursorExpectation>& cursor = run.cursor;
+  const std::vector<ColourExpectation>& colours = run.colours;
 
   // The printer is the file PRN of the work directory, so that a case that prints expects
   // what was printed in its out/.
@@ -611,15 +645,8 @@ void PlayCase(const SessionCase& c) {
   // Without out/ the files of in/ must be left as they were, and nothing may be added.
   const bool has_out = fs::is_directory(dir + "/out");
   TempDir nothing;
-  std::string expected_dir = has_out                         ? dir + "/out"
-                             : fs::is_directory(dir + "/in") ? dir + "/in"
-                                                             : nothing.path();
-  // The Unix run expects the same files with LF ends.
-  TempDir lf_expected;
-  if (c.unix_run) {
-    FillWorkDir(lf_expected.path(), expected_dir, true);
-    expected_dir = lf_expected.path();
-  }
+  TempDir lf_expected;  // the Unix run expects the same files with LF ends
+  const std::string expected_dir = ExpectedFiles(c, nothing, lf_expected);
   std::string files_report = CompareFiles(expected_dir, work.path());
   EXPECT_TRUE(files_report.empty())
       << (has_out ? "the files differ from out/:\n"
@@ -628,6 +655,64 @@ void PlayCase(const SessionCase& c) {
       << picture;
 }
 
+// Plays the case inside this process on a memory disk filled from in/, and checks the same
+// screen, tones, cursor, status and files as the real run: the whole-program fuzzer runs on
+// that disk, and what it finds is worth only as much as the disk is like the real one.
+void PlayCaseOnMemoryDisk(const SessionCase& c) {
+  const std::string dir = c.dir;
+  CaseRun run;
+  ASSERT_NO_FATAL_FAILURE(LoadCase(c, run));
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  HarnessOptions options;
+  std::string words;
+  bool unix_ends = false;
+  for (std::size_t i = 0; i < run.args.size(); ++i) {
+    if (run.args[i] == "--clock" && i + 1 < run.args.size()) {
+      options.clock = run.args[++i];
+    } else if (run.args[i] == "--pause-snaps") {
+      options.pause_snaps = true;
+    } else if (run.args[i] == "--unix") {
+      unix_ends = true;
+    } else {
+      ASSERT_FALSE(run.args[i].starts_with("--")) << "unknown argument " << run.args[i];
+      words += (words.empty() ? "" : " ") + run.args[i];
+    }
+  }
+  MemoryFileSystem disk;
+  if (fs::is_directory(dir + "/in")) {
+    for (const std::string& name : ListFiles(dir + "/in")) {
+      const std::string bytes = ReadFile(dir + "/in/" + name);
+      disk.Add(name, c.unix_run ? ToLfEnds(bytes) : bytes);
+    }
+  }
+  std::optional<ScopedLinuxText> linux_text;
+  if (unix_ends) linux_text.emplace();
+  ScopedPrinter printer("PRN");
+  ScriptHarness h(run.keys, disk, options);
+  h.program().command_line = words;
+  const bool ended = h.Run([](Program& p) { RunProgram(p); });
+  const Snapshot snap = h.Snap();
+  const std::string picture = snap.Picture();
+
+  EXPECT_EQ(ended ? 0 : 3, run.status) << picture;
+  EXPECT_EQ(CheckScreen(run.screen, snap), "");
+  if (run.tones) {
+    EXPECT_EQ(CheckTones(*run.tones, snap), "") << picture;
+  }
+  if (run.cursor) {
+    EXPECT_EQ(CheckCursor(*run.cursor, snap), "") << picture;
+  }
+  EXPECT_EQ(disk.open_descriptors(), 0);
+
+  TempDir left;
+  for (const auto& [name, file] : disk.Files()) {
+    fs::create_directories(fs::path(left / name).parent_path());
+    WriteFile(left / name, file->bytes);
+  }
+  TempDir nothing;
+  TempDir lf_expected;
+  EXPECT_EQ(CompareFiles(ExpectedFiles(c, nothing, lf_expected), left.path()), "") << picture;
+}
 // The folders themselves decide the tests: each key script is one, and a case of plain CR LF
 // text is played a second time with the Unix line ends unless its args choose them already.
 TEST(SessionCaseList, EachKeyScriptIsATestAndPlainTextCasesPlayInBothModes) {
@@ -683,6 +768,8 @@ TEST(SessionCaseList, OnlyPlainTextCasesWithoutTheUnixArgumentPlayInBothModes) {
 class Folder : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(Folder, Plays) { PlayCase(GetParam()); }
+
+TEST_P(Folder, PlaysOnAMemoryDisk) { PlayCaseOnMemoryDisk(GetParam()); }
 
 // A case that shows a known fault of the program: listed, and skipped unless asked for
 // (--gtest_also_run_disabled_tests), until the fault is mended and the folder renamed.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/cp437.h"
+#include "console/text_chars.h"
+
 namespace feldor {
 
 Screen::Screen() { Clear(); }
@@ -14,7 +17,7 @@ void Screen::SetColours(int foreground, int background) {
 
 void Screen::Clear() {
   // Every page change clears the screen: the blank cell is copied in doubling blocks, which
-  // costs a small part of filling three-byte cells one by one.
+  // costs a small part of filling the cells one by one.
   cells_[0] = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   for (std::size_t done = 1; done < cells_.size();) {
     const std::size_t more = std::min(done, cells_.size() - done);
@@ -39,7 +42,9 @@ void Screen::Print(std::string_view bytes) {
   while (!bytes.empty()) {
     if (col_ > kCols) LineEnd();
     const std::size_t run = std::min(bytes.size(), static_cast<std::size_t>(kCols - col_ + 1));
-    Cell* out = &cells_[(row_ - 1) * kCols + (col_ - 1)];
+    const int start = (row_ - 1) * kCols + (col_ - 1);
+    MendWideEdges(start, static_cast<int>(run));
+    Cell* out = &cells_[start];
     for (std::size_t i = 0; i < run; ++i) {
       out[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
     }
@@ -47,6 +52,43 @@ void Screen::Print(std::string_view bytes) {
     bytes.remove_prefix(run);
   }
   ++version_;
+}
+
+void Screen::PrintText(std::string_view text) {
+  if (CurrentTextCharacters() == TextCharacters::kPc) {
+    Print(text);
+    return;
+  }
+  const auto fg = static_cast<std::uint8_t>(fg_);
+  const auto bg = static_cast<std::uint8_t>(bg_);
+  while (!text.empty()) {
+    const TextChar c = FirstTextChar(text);
+    if (c.code_point == 0) {
+      // Bytes shown by their glyphs, as Print shows them.
+      Print(text.substr(0, static_cast<std::size_t>(c.bytes)));
+    } else {
+      if (col_ > kCols || (c.columns == 2 && col_ == kCols)) {
+        // A wide character is never split over a row end: column 80 stays blank.
+        if (col_ == kCols) cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{' ', fg, bg};
+        LineEnd();
+      }
+      const int start = (row_ - 1) * kCols + (col_ - 1);
+      MendWideEdges(start, c.columns);
+      Cell* out = &cells_[start];
+      out[0] = Cell{Cell::kTextChar + c.code_point, fg, bg};
+      if (c.columns == 2) out[1] = Cell{Cell::kWideTail, fg, bg};
+      col_ += c.columns;
+    }
+    text.remove_prefix(static_cast<std::size_t>(c.bytes));
+  }
+  ++version_;
+}
+
+void Screen::MendWideEdges(int start, int count) {
+  // Half of a wide character left behind shows as a space.
+  if (start % kCols != 0 && cells_[start].ch == Cell::kWideTail) cells_[start - 1].ch = ' ';
+  const int end = start + count;
+  if (end % kCols != 0 && cells_[end].ch == Cell::kWideTail) cells_[end].ch = ' ';
 }
 
 void Screen::LineEnd() {
@@ -68,8 +110,27 @@ void Screen::ScrollUp() {
 
 std::string Screen::RowBytes(int row) const {
   std::string out(kCols, ' ');
-  for (int c = 1; c <= kCols; ++c) out[c - 1] = static_cast<char>(at(row, c).ch);
+  for (int c = 1; c <= kCols; ++c) {
+    const std::uint32_t ch = at(row, c).ch;
+    out[c - 1] = ch < Cell::kTextChar ? static_cast<char>(ch) : '?';
+  }
   return out;
+}
+
+std::string Screen::RowText(int row) const {
+  std::string out;
+  out.reserve(kCols * 3);
+  for (int c = 1; c <= kCols; ++c) {
+    const char32_t glyph = CellGlyph(at(row, c));
+    if (glyph != 0) AppendUtf8(out, glyph);
+  }
+  return out;
+}
+
+char32_t CellGlyph(const Cell& cell) {
+  if (cell.ch < Cell::kTextChar) return Cp437Glyph(static_cast<std::uint8_t>(cell.ch));
+  if (cell.ch == Cell::kWideTail) return 0;
+  return static_cast<char32_t>(cell.ch - Cell::kTextChar);
 }
 
 }  // namespace feldor

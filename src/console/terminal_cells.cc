@@ -33,6 +33,15 @@ char32_t TerminalGlyph(std::uint8_t byte, bool unicode) {
   return static_cast<char32_t>(kHighStandIns[byte - 128]);
 }
 
+char32_t TerminalGlyphOfCell(const Cell& cell, bool unicode) {
+  if (cell.ch < Cell::kTextChar) return TerminalGlyph(static_cast<std::uint8_t>(cell.ch), unicode);
+  if (cell.ch == Cell::kWideTail) return U' ';
+  const char32_t glyph = CellGlyph(cell);
+  if (unicode) return glyph;
+  if (auto byte = Cp437FromUnicode(glyph)) return TerminalGlyph(*byte, false);
+  return U'?';
+}
+
 CellLook LookOfCell(const Cell& cell, TerminalColours colours) {
   CellLook look;
   const int fg = cell.fg & 15;

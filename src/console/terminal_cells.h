@@ -18,6 +18,10 @@ namespace feldor {
 
 // The character a terminal shows for a code page 437 byte.
 char32_t TerminalGlyph(std::uint8_t byte, bool unicode);
+// The character a terminal shows for a cell: a character of a file's text is itself on a
+// UTF-8 terminal, and elsewhere the stand-in of its PC byte or "?" (a wide one "?" and a
+// space).
+char32_t TerminalGlyphOfCell(const Cell& cell, bool unicode);
 
 enum class TerminalColours { kNone, k8, k16 };
 

@@ -4,7 +4,7 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
-#include "console/cp437.h"
+#include "console/text_chars.h"
 
 namespace feldor {
 namespace {
@@ -19,7 +19,6 @@ Key FromCharacter(std::uint32_t code) {
   // Ctrl+Space: the PC reports it as an extended key, never as a lone character 0.
   if (code == 0) return keys::Extended(3);
   if (code < 127) return keys::Char(static_cast<int>(code));
-  if (auto byte = Cp437FromUnicode(static_cast<char32_t>(code))) return keys::Char(*byte);
   return keys::kNone;
 }
 
@@ -182,6 +181,12 @@ std::vector<Key> DecodeTerminalKeys(std::span<const TerminalInput> burst) {
     const TerminalInput& in = burst[i];
     if (!in.function_key && in.code == kEscCode) {
       i += DecodeEscape(burst.subspan(i), out);
+      continue;
+    }
+    if (!in.function_key && in.code > 127) {
+      // A character beyond ASCII: its code page 437 byte, or its UTF-8 bytes in Unix mode.
+      for (Key& k : KeysOfTypedChar(static_cast<char32_t>(in.code))) out.push_back(std::move(k));
+      ++i;
       continue;
     }
     Key k = in.function_key ? FromFunctionKey(in.code) : FromCharacter(in.code);

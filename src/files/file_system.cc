@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console/cp437.h"
+#include "console/text_chars.h"
 
 namespace feldor {
 namespace {
@@ -139,7 +139,7 @@ std::string HostName(const std::string& typed) {
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  return Cp437NameToUtf8(name);
+  return TextNameToHost(name);
 }
 
 }  // namespace feldor

@@ -73,7 +73,8 @@ class FileSystem {
 FileSystem& RealFileSystem();
 
 // A name as typed on the screen (code page 437, "\" or "/" as separators) turned into the
-// host's name: "\" becomes "/" and characters above 127 become their UTF-8 form.
+// host's name: "\" becomes "/" and characters above 127 become their UTF-8 form (in the Unix
+// mode a name typed in UTF-8 stays as it is; see TextNameToHost).
 std::string HostName(const std::string& typed);
 
 }  // namespace feldor

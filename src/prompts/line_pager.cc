@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/text_chars.h"
 #include "shell/routines.h"
 
 namespace feldor {
@@ -27,7 +28,7 @@ void LinePager::Keep(PagedLine& into, const TextLine& line) {
   const std::size_t overlap = word_set ? word_.size() - 1 : 0;
   source_.VisitLine(line, overlap, [&](std::string_view text) {
     for (std::size_t i = 0; i < best; ++i) {
-      if (text.find(markers_[i].code) != std::string_view::npos) {
+      if (FindTextByte(text, markers_[i].code) != std::string_view::npos) {
         best = i;
         break;
       }
@@ -46,15 +47,24 @@ void ShowPagedLine(Program& p, int row, const PagedLine& line, bool fill_row) {
     return;
   }
   const std::string_view head = line.head;
-  if (line.length > static_cast<std::int64_t>(kCols)) {
-    PrintAt(p, row, 1, head.substr(0, kCols - 1));
+  // A head shorter than the line holds far more than 80 columns (a character is at most four
+  // bytes a column).
+  const bool cut = line.length > static_cast<std::int64_t>(head.size()) ||
+                   TextBytesWithin(head, kCols) < head.size();
+  if (cut) {
+    const std::string_view shown = head.substr(0, TextBytesWithin(head, kCols - 1));
+    PrintTextAt(p, row, 1, shown);
+    // A wide character that would reach column 80 leaves a blank before the triangle.
+    const std::size_t columns = TextColumns(shown);
+    if (columns < kCols - 1) Print(p, std::string(kCols - 1 - columns, ' '));
     Print(p, std::string_view(&kTriangle, 1));
     return;
   }
-  // At most 80 characters: the row never wraps onto the next one.
-  PrintAt(p, row, 1, head);
-  if (fill_row && head.size() < static_cast<std::size_t>(kCols)) {
-    Print(p, std::string(kCols - head.size(), ' '));
+  // At most 80 columns: the row never wraps onto the next one.
+  PrintTextAt(p, row, 1, head);
+  const std::size_t columns = TextColumns(head);
+  if (fill_row && columns < static_cast<std::size_t>(kCols)) {
+    Print(p, std::string(kCols - columns, ' '));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -147,18 +148,17 @@ class DataRangeTest : public TempDirTest {
   // and handed to the error trap, as the place loop does. Returns the place that comes next.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    finished_ = h.Run([&](Program& p) {
-      p.CurrentMenu = 2;
-      try {
-        next = RunDataRange(p);
-      } catch (const Failure& f) {
-        failure_ = f;
-        at_failure_ = h.Snap();
-        working_cell_ = h.screen().at(23, 35);
-        next = ErrorTrap(p, f);
-      }
-    });
+    const Place next = h.RunTrapped(
+        [](Program& p) {
+          p.CurrentMenu = 2;
+          return RunDataRange(p);
+        },
+        [&](const Failure& f) {
+          failure_ = f;
+          at_failure_ = h.Snap();
+          working_cell_ = h.screen().at(23, 35);
+        });
+    finished_ = h.finished();
     return next;
   }
 
@@ -201,10 +201,13 @@ TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
            // A header count beyond the end copies the lines there are and goes on.
            Case{"header count beyond the end", CrLf({"9 lines", "abcd150"}), "OUT.epi"},
            Case{"empty source", "", "OUT.TXT"},
+           // A name typed with the PC's "\" is removed by that name too.
+           Case{"output in a folder", CrLf({"abc"}), "SUB\\OUT.TXT"},
        }) {
     SCOPED_TRACE(c.name);
     support::TempDir here;
     support::WriteFile(here / "SRC.TXT", c.source);
+    std::filesystem::create_directory(here / "SUB");
     ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, c.output), WithPauses());
     ScopedCurrentDir in_here(here.path());
     Place next = Place::kEnd;

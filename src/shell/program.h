@@ -16,6 +16,7 @@ namespace feldor {
 
 class FileSystem;
 class PrinterPort;
+struct RunFacts;
 
 struct ScreenColours {
   int Foreground = 7;  // 0-15
@@ -41,6 +42,9 @@ struct Program {
   FileSystem& fs;
   // The printer; null means the system's (files/printer.h). Tests put their own here.
   PrinterPort* printers = nullptr;
+  // What the operation under way has written, for the terminal's result line
+  // (shell/run_facts.h); null where nothing is gathered, as in scripted sessions.
+  RunFacts* run = nullptr;
   Screen& screen() { return console.screen(); }
 
   std::string command_line;  // the words after the program's name, joined by single spaces

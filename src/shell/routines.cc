@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "console/text_chars.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 
@@ -10,6 +11,11 @@ namespace feldor {
 
 void Locate(Program& p, int row, int col) { p.screen().Locate(row, col); }
 void Print(Program& p, std::string_view text) { p.screen().Print(text); }
+void PrintText(Program& p, std::string_view text) { p.screen().PrintText(text); }
+void PrintTextAt(Program& p, int row, int col, std::string_view text) {
+  p.screen().Locate(row, col);
+  p.screen().PrintText(text);
+}
 void PrintLine(Program& p, std::string_view text) { p.screen().PrintLine(text); }
 void PrintAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);
@@ -19,6 +25,11 @@ void PrintLineAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);
   p.screen().PrintLine(text);
 }
+
+void PrintTitleLine(Program& p, int row, std::string_view title) {
+  PrintLineAt(p, row, 40 - static_cast<int>(title.size()) / 2, title);
+}
+
 void Tab(Program& p, int col) {
   Screen& s = p.screen();
   if (s.wrap_pending() || s.col() > col) s.LineEnd();
@@ -126,8 +137,8 @@ std::string LineEntry(Program& p) {
   constexpr std::size_t kLineMax = 255;
   std::string text;
   Screen& s = p.screen();
-  auto erase_last = [&] {
-    text.pop_back();
+  // Blanks the cell before the cursor and steps back onto it.
+  auto erase_cell = [&] {
     int row = s.row();
     int col = s.col();
     // The cursor sits after the last character; step back over a wrapped row if need be.
@@ -144,6 +155,12 @@ std::string LineEntry(Program& p) {
     s.Locate(row, col);
     s.Print(" ");
     s.Locate(row, col);
+  };
+  auto erase_last = [&] {
+    const std::size_t bytes = LastTextCharBytes(text);
+    const std::size_t cells = TextColumns(std::string_view(text).substr(text.size() - bytes));
+    text.resize(text.size() - bytes);
+    for (std::size_t i = 0; i < cells; ++i) erase_cell();
   };
   for (;;) {
     Key key = p.console.WaitKey();
@@ -162,9 +179,12 @@ std::string LineEntry(Program& p) {
       while (!text.empty()) erase_last();
       continue;
     }
-    if (c < 32 || text.size() >= kLineMax) continue;
+    if (c < 32 || TextCharacterCount(text + key) > kLineMax) continue;
     text.push_back(static_cast<char>(c));
-    s.Print(key);
+    // A byte that completes a character takes the place of the glyphs its first bytes showed.
+    const std::size_t bytes = LastTextCharBytes(text);
+    for (std::size_t i = 1; i < bytes; ++i) erase_cell();
+    s.PrintText(std::string_view(text).substr(text.size() - bytes));
   }
 }
 
@@ -173,7 +193,7 @@ double NumericEntry(Program& p, std::string_view prompt) {
     Print(p, prompt);
     std::string reply = LineEntry(p);
     double value = 0;
-    if (ParseNumberReply(reply, value)) return value;
+    if (ParseNumberReply(CommasAsBlanks(reply), value)) return value;
     PrintLine(p, "Redo from start");
   }
 }
@@ -187,13 +207,16 @@ std::string QuotedEntry(Program& p, int row, int col, int limit_in) {
   auto show = [&] {
     CursorOff(p);
     Locate(p, row, col);
-    Print(p, "\"" + text + "\"");
+    Print(p, "\"");
+    PrintText(p, text);
+    Print(p, "\"");
   };
   for (;;) {
     Key key = p.console.WaitKey();
     p.KeyCode = key;
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
-      if (text.size() < limit) {
+      // The limit counts characters: a byte that goes on a character adds none.
+      if (TextCharacterCount(text + key) <= limit) {
         text.push_back(key[0]);
       } else {
         Tone(p, 100, 1);
@@ -204,9 +227,9 @@ std::string QuotedEntry(Program& p, int row, int col, int limit_in) {
     if (key.size() == 1 && key[0] == keys::kEnter) break;
     if ((key.size() == 1 && key[0] == keys::kBackspace) || keys::IsExtended(key, keys::kScanLeft)) {
       if (!text.empty()) {
-        text.pop_back();
+        text.resize(text.size() - LastTextCharBytes(text));
         // A long entry wraps onto the next row; its old tail may stand there.
-        int offset = col - 1 + static_cast<int>(text.size());
+        int offset = col - 1 + static_cast<int>(TextColumns(text));
         PrintLineAt(p, row + offset / kCols, offset % kCols + 1, "   ");
         show();
       }

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "console/script_console.h"
+#include "console/text_chars.h"
 #include "shell/failure.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {
@@ -87,6 +89,47 @@ TEST_F(FileTypeTestFixture, Verdicts) {
     EXPECT_EQ(counts.chars, c.chars);
     EXPECT_EQ(counts.high, c.high);
   }
+}
+
+// Linux text: LF ends lines and well-formed UTF-8 is ordinary text.
+const VerdictCase kUtf8Verdicts[] = {
+    {"umlauts, accents, Cyrillic and CJK",
+     "M\xC3\xBCller Stra\xC3\x9F\x65\n\xC3\xA9t\xC3\xA9 "
+     "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n"
+     "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\n",
+     FileKind::kAscii, 3, 44, 0},
+    // Latin-1 and code page 437 letters are no UTF-8: every one counts, as in the PC's test.
+    {"Latin-1 letters", "M\xFCller\nStra\xDF\x65\n\xE9t\xE9 \xE0\n", FileKind::kBinary, 3, 17, 5},
+    {"code page 437 letters", "M\x81ller \x84\x94\x81\n\xE1\n", FileKind::kBinary, 2, 11, 5},
+    // Each byte of a sequence that is cut, overlong, a surrogate or past U+10FFFF counts.
+    {"broken sequences", "a\xC3\n\xE4\xB8\n\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80\n",
+     FileKind::kBinary, 3, 15, 1 + 2 + 2 + 3 + 4},
+    {"four broken bytes in good text", "\xC3\xBC\xC3\n\xC3\xBC\xE4\xB8\n\xD0\n", FileKind::kAscii,
+     3, 8, 4},
+    // A character that starts at position 249 and ends past 250 is judged whole.
+    {"a character cut by the limit is judged whole", Repeat('a', 248) + "\xE4\xB8\xAD\nx\ny\n",
+     FileKind::kAscii, 3, 252, 0},
+    {"a broken one at the limit counts", Repeat('a', 245) + kHigh5 + "\xE4\xB8\nx\ny\n",
+     FileKind::kBinary, 3, 252, 5},
+    {"a character that the line end cuts counts", Repeat('a', 249) + "\xE4\xB8\nx\ny\n",
+     FileKind::kAscii, 3, 252, 1},
+};
+
+TEST_F(FileTypeTestFixture, VerdictsOnUtf8Text) {
+  SetLineEnds(LineEnds::kUnix);
+  SetTextCharacters(TextCharacters::kUtf8);
+  for (const VerdictCase& c : kUtf8Verdicts) {
+    SCOPED_TRACE(c.label);
+    Write("SAMPLE.TXT", c.bytes);
+    p_.file_kind = FileKind::kUnknown;
+    FileTypeCounts counts = FileTypeTest(p_, Path("SAMPLE.TXT"));
+    EXPECT_EQ(p_.file_kind, c.kind);
+    EXPECT_EQ(counts.lines, c.lines);
+    EXPECT_EQ(counts.chars, c.chars);
+    EXPECT_EQ(counts.high, c.high);
+  }
+  SetLineEnds(LineEnds::kPc);
+  SetTextCharacters(TextCharacters::kPc);
 }
 
 TEST_F(FileTypeTestFixture, StopsAfterTheThirdNonEmptyLine) {

@@ -17,7 +17,11 @@
 namespace feldor {
 
 class GatheredWrites {
+  static constexpr std::size_t kHandOver = TextWriter::kDefaultBuffer;
+
  public:
+  static constexpr std::size_t kBlockBytes = 2 * kHandOver;
+
   GatheredWrites() : block_(new char[kBlockBytes]) {}
 
   void Write(std::string_view piece, TextWriter& out) {
@@ -31,6 +35,17 @@ class GatheredWrites {
     if (used_ >= kHandOver) Flush(out);
   }
 
+  // Room for `n` bytes (no more than kBlockBytes) after what is gathered, for a piece built
+  // in place; Gathered(n) then takes the n bytes written there.
+  char* Room(std::size_t n, TextWriter& out) {
+    if (n > kBlockBytes - used_) Flush(out);
+    return block_.get() + used_;
+  }
+  void Gathered(std::size_t n, TextWriter& out) {
+    used_ += n;
+    if (used_ >= kHandOver) Flush(out);
+  }
+
   void Flush(TextWriter& out) {
     if (used_ == 0) return;
     // Taken as sent before the writer runs, so that nothing is sent twice after a failure.
@@ -40,9 +55,6 @@ class GatheredWrites {
   }
 
  private:
-  static constexpr std::size_t kHandOver = TextWriter::kDefaultBuffer;
-  static constexpr std::size_t kBlockBytes = 2 * kHandOver;
-
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };

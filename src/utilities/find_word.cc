@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_chars.h"
 #include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -29,6 +30,86 @@ FoundLinePart PartShown(std::int64_t length, std::int64_t word_at, std::int64_t 
   if (word_at + word_size > kFoundLineRoom - 1) from = (word_at / 80 - 1) * 80;
   const std::int64_t count = std::min(kFoundLineRoom, length - from);
   return {from, count, from > 0, from + count < length};
+}
+
+namespace {
+
+// Calls visit(offset, columns) for each cell-placed unit of the line from byte `from` on: a
+// character with its columns, or each byte of one shown as its bytes with 1. Stops when visit
+// returns false.
+template <typename Visit>
+void ForEachUnit(TextReader& in, const TextLine& line, std::int64_t from, std::string& scratch,
+                 Visit visit) {
+  constexpr std::int64_t kChunk = 1 << 16;
+  constexpr std::int64_t kLongestChar = 4;
+  std::int64_t pos = from;
+  while (pos < line.length) {
+    const std::string_view bytes = in.LineBytes(line, pos, kChunk + kLongestChar - 1, scratch);
+    // Characters that start in the chunk's first kChunk bytes are whole in it.
+    const bool last = pos + static_cast<std::int64_t>(bytes.size()) >= line.length;
+    const std::size_t limit = last ? bytes.size() : static_cast<std::size_t>(kChunk);
+    std::size_t i = 0;
+    while (i < limit) {
+      const TextChar c = FirstTextChar(bytes.substr(i));
+      if (c.code_point != 0) {
+        if (!visit(pos + static_cast<std::int64_t>(i), c.columns)) return;
+      } else {
+        for (int b = 0; b < c.bytes; ++b) {
+          if (!visit(pos + static_cast<std::int64_t>(i) + b, 1)) return;
+        }
+      }
+      i += static_cast<std::size_t>(c.bytes);
+    }
+    if (i == 0) return;
+    pos += static_cast<std::int64_t>(i);
+  }
+}
+
+}  // namespace
+
+FoundLineView ViewOfFoundLine(TextReader& in, const TextLine& line, std::int64_t word_at,
+                              std::int64_t word_size, std::string& scratch) {
+  if (CurrentTextCharacters() == TextCharacters::kPc) {
+    const FoundLinePart part = PartShown(line.length, word_at, word_size);
+    return {part, ArrowColumn(word_at + 1), part.count};
+  }
+  constexpr std::int64_t kRoomRows = kFoundLineRoom / 80;
+  // The line laid out from its start up to the end of the word and past the room's rows.
+  TextRowLayout layout;
+  std::int64_t row_start = 0;
+  std::int64_t previous_row_start = 0;
+  std::int64_t word_from = -1;  // the start of the row before the word's
+  int arrow = 1;
+  std::int64_t word_end_cell = 0;
+  bool whole = true;
+  ForEachUnit(in, line, 0, scratch, [&](std::int64_t at, int columns) {
+    const std::int64_t row = layout.row();
+    if (layout.Place(columns) != row) {
+      previous_row_start = row_start;
+      row_start = at;
+    }
+    if (layout.row() >= kRoomRows) whole = false;
+    if (at >= word_at && word_from < 0) {
+      word_from = layout.row() > 0 ? previous_row_start : 0;
+      arrow = layout.col() - columns + 1;
+    }
+    if (at < word_at + word_size) word_end_cell = layout.row() * 80 + layout.col();
+    return whole || at < word_at + word_size;
+  });
+  const std::int64_t cells = layout.row() * 80 + layout.col();
+  if (whole) return {{0, line.length, false, false}, arrow, cells};
+  // The last cell holds the triangle of a line that goes on.
+  const std::int64_t from = word_end_cell > kFoundLineRoom - 1 ? word_from : 0;
+  TextRowLayout part;
+  std::int64_t end = line.length;
+  ForEachUnit(in, line, from, scratch, [&](std::int64_t at, int columns) {
+    if (part.Place(columns) < kRoomRows) return true;
+    end = at;
+    return false;
+  });
+  const bool cut_after = end < line.length;
+  const std::int64_t part_cells = cut_after ? kFoundLineRoom : part.row() * 80 + part.col();
+  return {{from, end - from, from > 0, cut_after}, arrow, part_cells};
 }
 
 namespace {
@@ -64,13 +145,14 @@ class FindScreen {
                 "So far, \"FELDOR\" has found the word" + PrintedWhole(count) + "time" +
                     (count == 1 ? "." : "s."));
     PrintLineAt(p_, 17, 1, "LINE #" + PrintedWhole(find.number));
-    const FoundLinePart part = PartShown(find.line.length, find.at, word_size_);
-    PrintAt(p_, 19, 1, in_.LineBytes(find.line, part.from, part.count, scratch_));
+    const FoundLineView view = ViewOfFoundLine(in_, find.line, find.at, word_size_, scratch_);
+    const FoundLinePart& part = view.part;
+    PrintTextAt(p_, 19, 1, in_.LineBytes(find.line, part.from, part.count, scratch_));
     if (part.cut_before) PrintAt(p_, 19, 1, "\x11");
     if (part.cut_after) PrintAt(p_, 22, 80, "\x10");
-    shown_ = part.count;
+    shown_ = view.cells;
     if (arrow_ > 0) PrintAt(p_, kArrowRow, arrow_, " ");
-    arrow_ = ArrowColumn(find.at + 1);
+    arrow_ = view.arrow;
     PrintAt(p_, kArrowRow, arrow_, std::string_view(&kArrowDown, 1));
     PrintAt(p_, 23, 1, kKeyBar);
   }
@@ -80,7 +162,7 @@ class FindScreen {
   TextReader& in_;
   std::int64_t word_size_;
   std::string scratch_;
-  std::int64_t shown_ = 0;  // characters of the line shown last
+  std::int64_t shown_ = 0;  // cells of the line shown last
   int arrow_ = 0;           // the arrow's column on row 18; 0 for none
 };
 

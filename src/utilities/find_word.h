@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "text/text_file.h"
 
 namespace feldor {
 
@@ -28,5 +31,19 @@ struct FoundLinePart {
   bool cut_after = false;
 };
 FoundLinePart PartShown(std::int64_t length, std::int64_t word_at, std::int64_t word_size);
+
+// How rows 19 to 22 show a found line whose word stands at 0-based byte `word_at`: the part
+// (in bytes), the arrow's column on row 18 and the cells the part takes from (19, 1). In the
+// PC's character set a byte is a cell: PartShown and ArrowColumn. In UTF-8 the same rules
+// count cells as Screen::PrintText fills them (a wide character takes two and never splits
+// over a row end), so the part starts at the start of a row and the arrow stands over the
+// word's first character; a long line is read in chunks, never held.
+struct FoundLineView {
+  FoundLinePart part;
+  int arrow = 1;
+  std::int64_t cells = 0;
+};
+FoundLineView ViewOfFoundLine(TextReader& in, const TextLine& line, std::int64_t word_at,
+                              std::int64_t word_size, std::string& scratch);
 
 }  // namespace feldor

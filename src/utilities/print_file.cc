@@ -1,4 +1,4 @@
-// PrintFile, utilities key P: sends a text file to the printer line by line, each line shifted
+// Print, utilities key P: sends a text file to the printer line by line, each line shifted
 // right by an optional left margin, echoing the lines on the screen; Q stops it.
 #include <algorithm>
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_chars.h"
 #include "files/printer.h"
 #include "prompts/name_screens.h"
 #include "shell/failure.h"
@@ -32,6 +33,9 @@ class ScrollingEcho {
 
   // Keeps a line's bytes as they come (in parts for a long line), then End().
   void Part(std::string_view bytes) {
+    if (columns_) {
+      units_.Add(bytes, [this](std::size_t size, int columns, bool) { Place(size, columns); });
+    }
     current_.append(bytes);
     current_length_ += static_cast<std::int64_t>(bytes.size());
     // Of a long line only its last rows can show.
@@ -40,43 +44,76 @@ class ScrollingEcho {
     }
   }
   void End() {
-    lines_.push_back({TailFromRowStart(), current_length_});
-    rows_ += RowsOf(current_length_);
-    while (!lines_.empty() && rows_ - RowsOf(lines_.front().length) > kRows) {
-      rows_ -= RowsOf(lines_.front().length);
+    std::int64_t rows = RowsOf(current_length_);
+    if (columns_) {
+      units_.Finish([this](std::size_t size, int columns, bool) { Place(size, columns); });
+      rows = layout_.row() + 1;
+    }
+    lines_.push_back({TailFromRowStart(), rows});
+    rows_ += rows;
+    while (!lines_.empty() && rows_ - lines_.front().rows > kRows) {
+      rows_ -= lines_.front().rows;
       lines_.pop_front();
     }
     current_.clear();
     current_length_ = 0;
+    layout_ = {};
+    row_starts_.clear();
+    placed_ = 0;
   }
 
   // Prints the kept lines: the screen as it would stand had every line been printed.
   void Show() {
-    for (const Line& line : lines_) PrintLine(p_, line.tail);
+    for (const Line& line : lines_) {
+      PrintText(p_, line.tail);
+      p_.screen().LineEnd();
+    }
     lines_.clear();
     rows_ = 0;
   }
 
  private:
-  static constexpr std::size_t kKeep = 24 * 80 + 80;
+  // Enough for the last 24 rows of a line and the row before, at four bytes a column.
+  static constexpr std::size_t kKeep = 4 * (24 * 80 + 80);
   struct Line {
     std::string tail;
-    std::int64_t length;
+    std::int64_t rows;
   };
   static std::int64_t RowsOf(std::int64_t length) {
     return std::max<std::int64_t>(1, (length + 79) / 80);
+  }
+  // In UTF-8 rows start where the line's characters fill them: the last 24 starts are kept.
+  void Place(std::size_t size, int columns) {
+    const std::int64_t row = layout_.row();
+    if (layout_.Place(columns) != row) {
+      row_starts_.push_back(placed_);
+      if (row_starts_.size() > 24) row_starts_.pop_front();
+    }
+    placed_ += static_cast<std::int64_t>(size);
   }
 
   // The kept bytes from the start of a screen row of the line (rows start every 80 bytes).
   std::string TailFromRowStart() const {
     const std::int64_t kept = static_cast<std::int64_t>(current_.size());
     const std::int64_t first = current_length_ - kept;  // the line offset of current_[0]
+    if (columns_) {
+      // The first of the last 24 rows; the kept bytes always reach back to it.
+      const std::int64_t from =
+          layout_.row() + 1 > 24 ? std::max(first, row_starts_.front()) : std::int64_t{0};
+      return current_.substr(static_cast<std::size_t>(from - first));
+    }
     std::int64_t from = std::max<std::int64_t>(first, (RowsOf(current_length_) - 24) * 80);
     from = (from + 79) / 80 * 80;
     return current_.substr(static_cast<std::size_t>(from - first));
   }
 
   Program& p_;
+  // Rows are counted in columns (UTF-8) rather than 80 bytes each.
+  const bool columns_ = CurrentTextCharacters() != TextCharacters::kPc;
+  TextUnits units_;
+  TextRowLayout layout_;
+  std::deque<std::int64_t> row_starts_;
+  std::int64_t placed_ = 0;
   std::deque<Line> lines_;
   std::int64_t rows_ = 0;
   std::string current_;
@@ -130,11 +167,20 @@ class PrintRun {
     return column > 1 ? static_cast<std::size_t>(column - 1) : 0;
   }
 
+  // A byte above 127 that is no part of a character (in UTF-8, of a well-formed one).
   bool HasHighCharacters(const TextLine& line) {
-    return in_.VisitLine(line, 0, [](std::string_view chunk) {
-      return std::any_of(chunk.begin(), chunk.end(),
-                         [](char c) { return static_cast<unsigned char>(c) > 127; });
+    if (CurrentTextCharacters() == TextCharacters::kPc) {
+      return in_.VisitLine(line, 0, [](std::string_view chunk) {
+        return std::any_of(chunk.begin(), chunk.end(),
+                           [](char c) { return static_cast<unsigned char>(c) > 127; });
+      });
+    }
+    BrokenByteCount broken;
+    in_.VisitLine(line, 0, [&broken](std::string_view chunk) {
+      broken.Add(chunk);
+      return false;
     });
+    return broken.Finish() > 0;
   }
 
   // A key waiting: Q or q stops the print before the next line; any other is thrown away.
@@ -215,10 +261,9 @@ Place RunPrint(Program& p) {
     TextReader in(p.fs, name, Statement::kPrintOpen, Statement::kPrintReadLine);
     Locate(p, 15, 1);
     Print(p, "<-- ? -->  Enter a Left Margin if desired.  Margin = ");
-    const double margin = std::max(0.0, std::floor(ReadNumber(LineEntry(p))));
+    const std::int64_t margin = CappedWhole(LineEntry(p), 0);
     Cls(p);
-    PrintRun run(p, in,
-                 margin >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(margin));
+    PrintRun run(p, in, margin);
     if (run.Run()) return Place::kUtilitiesMenu;
   }
 }

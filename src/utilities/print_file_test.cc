@@ -14,6 +14,8 @@
 #include "shell/places.h"
 #include "shell/program.h"
 #include "shell/routines.h"
+#include "support/expect.h"
+#include "support/linux_text.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -88,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"column_counts_round_80", "a\r\n", "90\n", "         a\r\n"},
                       PrintCase{"high_character_after_the_first_line", "ok\r\n\xE9t\xE9\r\n", "\n",
                                 "ok\r\n\xE9t\xE9\r\n"},
+                      // 127 is the highest plain character: only codes above it refuse.
+                      PrintCase{"code_127_in_the_first_line",
+                                "a\x7F"
+                                "b\r\n",
+                                "\n",
+                                "a\x7F"
+                                "b\r\n"},
                       PrintCase{"q_stops_before_the_next_line", "one\r\ntwo\r\n", "\nq", ""},
                       PrintCase{"escape_does_not_stop", "one\r\ntwo\r\n", "\n{Esc}",
                                 "one\r\ntwo\r\n"},
@@ -124,6 +133,74 @@ TEST(PrintFile, TheEchoLeavesTheScreenAsPrintingEveryLineWould) {
     Locate(p, 1, 1);
     for (std::size_t i = 0; i < cut; ++i) PrintLine(p, lines[i]);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), direct.Row(row)) << "row " << row;
+  }
+}
+
+TEST(PrintFile, InUtf8TheEchoCountsColumns) {
+  // Umlauts, characters two columns wide (one that would reach column 80), broken bytes and a
+  // line of 30 rows, printed in parts, so that rows start where the characters fill them.
+  support::ScopedLinuxText linux_text;
+  support::TempDir dir;
+  std::vector<std::string> lines = {
+      "M\xC3\xBCller",
+      std::string(79, 'a') + "\xE4\xB8\xAD" + "b",
+      "cut \xC3 and \xE4\xB8 here",
+  };
+  std::string wide;
+  for (int i = 0; i < 30 * 40; ++i) wide += i % 7 == 0 ? "x" : "\xE4\xB8\xAD";
+  lines.push_back(wide);
+  for (int i = 0; i < 6; ++i)
+    lines.push_back(std::string(static_cast<std::size_t>(i * 30), 'z') + "\xC3\xA9");
+  std::string file;
+  for (const std::string& line : lines) file += line + "\n";
+  support::WriteFile(dir / "P.TXT", file);
+  TestPort port;
+  support::ScriptHarness h(dir / "P.TXT" + "\n\n");
+  h.program().printers = &port;
+  h.Run([](Program& p) { RunPrint(p); });
+  EXPECT_EQ(port.printed, file);
+
+  support::ScriptHarness direct("");
+  Program& p = direct.program();
+  PrintAt(p, 25, 24, "Press \"Q\" to QUIT during Printing");
+  Locate(p, 1, 1);
+  for (const std::string& line : lines) {
+    PrintText(p, line);
+    p.screen().LineEnd();
+  }
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), direct.Row(row)) << "row " << row;
+}
+
+TEST(PrintFile, InUtf8OnlyBrokenBytesRefuseTheFirstLine) {
+  support::ScopedLinuxText linux_text;
+  support::TempDir dir;
+  struct Case {
+    const char* label;
+    std::string first_line;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"umlauts and CJK", "M\xC3\xBCller \xE4\xB8\xAD", false},
+      {"a Latin-1 letter", "M\xFCller", true},
+      {"a cut character at the end", "abc\xE4\xB8", true},
+      // Past the reader's buffer the line comes in chunks; a character across two is whole.
+      {"a long line of characters",
+       std::string(3, 'a') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 200000; ++i) s += "\xE4\xB8\xAD";
+             return s;
+           }(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::WriteFile(dir / "P.TXT", c.first_line + "\nnext\n");
+    TestPort port;
+    support::ScriptHarness h(dir / "P.TXT" + "\n\n");
+    h.program().printers = &port;
+    h.Run([](Program& p) { RunPrint(p); });
+    EXPECT_EQ(port.printed.empty(), c.refused);
   }
 }
 
@@ -228,12 +305,7 @@ TEST(PrintFile, EveryPrinterFailureIsThePrintLineFailure) {
     port.fail_finish = c.fail_finish;
     support::ScriptHarness h(dir / "P.TXT" + "\n\n");
     h.program().printers = &port;
-    try {
-      h.Run([](Program& p) { RunPrint(p); });
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kPrintLine);
-    }
+    support::ExpectFailure([&] { h.Run([](Program& p) { RunPrint(p); }); }, Statement::kPrintLine);
     EXPECT_EQ(port.printed, c.printed);
   }
 }

@@ -53,29 +53,38 @@ class ScriptHarness {
   // Runs `body` on the Program. True when it returned; false when it waited for a key after
   // the script was used up. Any other exception (a Failure, say) goes on to the caller.
   bool Run(const std::function<void(Program&)>& body) {
+    finished_ = false;
     try {
       body(program_);
     } catch (const ScriptUsedUp&) {
       return false;
     }
+    finished_ = true;
     return true;
   }
 
-  // Writes a snapshot of the screen as it stands and returns it.
+  // Whether the last Run or RunTrapped returned (rather than waiting for a key after the
+  // script was used up).
+  bool finished() const { return finished_; }
+
   // Runs one place as the place loop does: a failure goes to the error trap, and the place
-  // the trap names comes back. kEnd when the script was used up first.
-  Place RunTrapped(const std::function<Place(Program&)>& place) {
+  // the trap names comes back. kEnd when the script was used up first. `on_failure`, when
+  // given, sees the failure (and the screen as it stands) before the trap does.
+  Place RunTrapped(const std::function<Place(Program&)>& place,
+                   const std::function<void(const Failure&)>& on_failure = {}) {
     Place next = Place::kEnd;
     Run([&](Program& p) {
       try {
         next = place(p);
       } catch (const Failure& failure) {
+        if (on_failure) on_failure(failure);
         next = ErrorTrap(p, failure);
       }
     });
     return next;
   }
 
+  // Writes a snapshot of the screen as it stands and returns it.
   Snapshot Snap() {
     console_.WriteSnapshot();
     return Snapshots().back();
@@ -93,14 +102,20 @@ class ScriptHarness {
   }
 
   // Row r (1-25) of the screen as it stands, in UTF-8 glyphs.
-  std::string Row(int row) { return Cp437ToUtf8(screen().RowBytes(row)); }
+  std::string Row(int row) { return screen().RowText(row); }
   // The raw code page 437 bytes of `length` cells from (row, col).
   std::string Bytes(int row, int col, int length) {
     return screen().RowBytes(row).substr(static_cast<std::size_t>(col - 1),
                                          static_cast<std::size_t>(length));
   }
   // `length` cells from (row, col), in UTF-8 glyphs.
-  std::string Text(int row, int col, int length) { return Cp437ToUtf8(Bytes(row, col, length)); }
+  std::string Text(int row, int col, int length) {
+    std::string out;
+    for (int c = col; c < col + length; ++c) {
+      if (const char32_t glyph = CellGlyph(screen().at(row, c)); glyph != 0) AppendUtf8(out, glyph);
+    }
+    return out;
+  }
   // The whole screen with row numbers, for failure messages.
   std::string Picture() {
     Snapshot s;
@@ -144,6 +159,7 @@ class ScriptHarness {
   MemoryStream stream_;
   ScriptConsole console_;
   Program program_;
+  bool finished_ = false;
 };
 
 }  // namespace feldor::support

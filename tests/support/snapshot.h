@@ -13,13 +13,19 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/text_chars.h"
 
 namespace feldor::support {
 
 // The virtual clock's start for tests that do not name one (a Monday morning).
 inline constexpr const char* kDefaultClock = "2024-05-06 09:05:09";
 
-// The code points of a UTF-8 text; a malformed byte becomes U+FFFD.
+// Stands for the second column of a character that takes two: a row of the screen is 80 columns
+// however its characters are written.
+inline constexpr char32_t kWideTail = 0xFFFFFFFF;
+
+// The code points of a UTF-8 text, a character two columns wide followed by kWideTail; a
+// malformed byte becomes U+FFFD.
 inline std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -48,6 +54,7 @@ inline std::u32string DecodeUtf8(std::string_view text) {
       continue;
     }
     out.push_back(cp);
+    if (IsWideChar(cp)) out.push_back(kWideTail);
     i += static_cast<std::size_t>(extra) + 1;
   }
   return out;
@@ -55,7 +62,9 @@ inline std::u32string DecodeUtf8(std::string_view text) {
 
 inline std::string EncodeUtf8(std::u32string_view text) {
   std::string out;
-  for (char32_t cp : text) AppendUtf8(out, cp);
+  for (char32_t cp : text) {
+    if (cp != kWideTail) AppendUtf8(out, cp);
+  }
   return out;
 }
 
