@@ -261,6 +261,7 @@ TEST(SessionUnixRun, PlainCrLfTextIsWhatMeansTheSameWithLfEnds) {
   }
   EXPECT_EQ(ToLfEnds("a\r\n\r\nb\r\nc"), "a\n\nb\nc");
   EXPECT_EQ(ToLfEnds(""), "");
+  EXPECT_EQ(ToLfEnds("a\rb\r"), "a\rb\r");
 }
 
 TEST(SessionUnixFile, GivesFieldsOrAReasonNeverBothNorNeither) {
@@ -296,17 +297,18 @@ TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
   std::vector<ScreenExpectation> unix;
   std::string error;
   ASSERT_TRUE(ParseScreenExpectations("3:1:size 1234 bytes\n4:1:kept\n5:5:other row\n", pc, error));
-  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n", unix, error));
+  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n5:5:OTHER\n", unix, error));
   std::vector<ScreenExpectation> merged = MergeScreens(pc, unix);
-  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}});
+  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}});
   EXPECT_EQ(CheckScreen(merged, snap), "");
   // Outside the Unix field the PC text is still checked, on its row and on the others.
   for (const auto& rows : std::vector<std::vector<std::pair<int, std::string>>>{
-           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    other row"}},
-           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other rot"}},
+           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER rot"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
        }) {
     EXPECT_NE(CheckScreen(merged, ScreenOf(rows)), "") << rows[0].second << rows[1].second;
   }
@@ -735,6 +737,31 @@ TEST(SessionCaseList, EachKeyScriptIsATestAndPlainTextCasesPlayInBothModes) {
            {"binary_ratio_refused_syntax_unix", false},
        }) {
     EXPECT_EQ(names.count(c.name) == 1, c.listed) << c.name;
+  }
+}
+
+TEST(SessionCaseList, OnlyPlainTextCasesWithoutTheUnixArgumentPlayInBothModes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool both;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no files at all", {{"keys", "q"}}, true},
+           {"CR LF in and out", {{"in/A.TXT", "a\r\n"}, {"out/sub/B.TXT", "b\r\n"}}, true},
+           {"args without --unix", {{"args", "--clock\n2024-05-06 09:05:09\n"}}, true},
+           {"--unix in args", {{"args", "--unix\n"}, {"in/A.TXT", "a\r\n"}}, false},
+           {"a lone LF in in/", {{"in/A.TXT", "a\r\nb\n"}}, false},
+           {"binary in out/ only",
+            {{"in/A.TXT", "a\r\n"}, {"out/B.BIN", std::string(1, '\0')}},
+            false},
+       }) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) {
+      fs::create_directories((fs::path(dir.path()) / name).parent_path());
+      WriteFile(dir / name, bytes);
+    }
+    EXPECT_EQ(PlaysInBothModes(dir.path()), c.both) << c.name;
   }
 }
 
