@@ -194,9 +194,9 @@ std::size_t LastTextCharBytes(std::string_view text) {
   return 1;
 }
 
-std::size_t TextUnits::IncompleteTail(std::string_view text) {
+std::size_t CutCharacterBytes(std::string_view text) {
   if (g_characters == TextCharacters::kPc) return 0;
-  for (std::size_t k = 1; k < kLongest && k <= text.size(); ++k) {
+  for (std::size_t k = 1; k < 4 && k <= text.size(); ++k) {
     const std::string_view tail = text.substr(text.size() - k);
     const auto lead = static_cast<unsigned char>(tail[0]);
     if (lead < 0x80) return 0;
