@@ -55,9 +55,12 @@ std::size_t TextColumns(std::string_view text);
 std::size_t TextBytesWithin(std::string_view text, std::size_t columns);
 // The characters a text holds.
 std::size_t TextCharacterCount(std::string_view text);
-// The first place from `from` on where a byte stands as a character of its own (in UTF-8 a
-// byte inside a well-formed character does not), or npos.
-std::size_t FindTextByte(std::string_view text, char byte, std::size_t from = 0);
+// The first place where a byte stands as a character of its own (in UTF-8 a byte inside a
+// well-formed character does not), or npos. A text that is a chunk of a longer one may be cut
+// at its front or back: in UTF-8 a byte within 3 of such a cut cannot be told and is passed
+// over, so chunks that overlap by 6 bytes or more between them judge every byte once.
+std::size_t FindTextByte(std::string_view text, char byte, bool cut_front = false,
+                         bool cut_back = false);
 // The bytes of the text's last character (0 for an empty text).
 std::size_t LastTextCharBytes(std::string_view text);
 
