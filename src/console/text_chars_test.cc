@@ -89,6 +89,12 @@ TEST_F(Utf8Text, AByteAboveAsciiIsFoundOnlyOutsideCharacters) {
   EXPECT_EQ(FindTextByte("\xE8\xA1\x8C", '\x8C'), std::string::npos);
   EXPECT_EQ(FindTextByte("\xE8\xA1\x8C\x8C", '\x8C'), 3u);  // one too many continuation bytes
   EXPECT_EQ(FindTextByte(text, ' '), 3u);
+  // U+1F30C is F0 9F 8C 8C: the code three bytes after the lead is inside it too.
+  EXPECT_EQ(FindTextByte("\xF0\x9F\x8C\x8C", '\x8C'), std::string::npos);
+  // At a cut a byte cannot be told: the chunk beside it judges it.
+  EXPECT_EQ(FindTextByte("\x8C abc", '\x8C', true, false), std::string::npos);
+  EXPECT_EQ(FindTextByte("abc \x8C", '\x8C', false, true), std::string::npos);
+  EXPECT_EQ(FindTextByte("abc \x8C", '\x8C', true, false), 4u);
   SetTextCharacters(TextCharacters::kPc);
   EXPECT_EQ(FindTextByte(text, '\x8C'), 2u);
 }

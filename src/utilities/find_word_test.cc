@@ -278,6 +278,7 @@ TEST_F(FindRun, InUtf8TheFoundLineIsLaidOutInColumns) {
     std::string line;
     int arrow;
     std::vector<std::string> rows;  // rows 19 to 22, each as it shows
+    std::string word = "cat";
   };
   const Case kCases[] = {
       {"umlauts are one column each; the word ends before the triangle",
@@ -290,6 +291,17 @@ TEST_F(FindRun, InUtf8TheFoundLineIsLaidOutInColumns) {
        44,
        {"a" + Times(kWide, 39) + " ", Times(kWide, 40),
         Times(kWide, 21) + " cat" + std::string(34, ' '), Padded("", 80)}},
+      {"a word that starts with a wide character has the arrow over its first column",
+       "ab" + Times(kWide, 5) + "cat",
+       11,
+       {"ab" + Times(kWide, 5) + "cat" + std::string(65, ' '), Padded("", 80), Padded("", 80),
+        Padded("", 80)},
+       kWide + "cat"},
+      {"a word that ends in the cell of the triangle moves the part on",
+       Times("\u00FC", 317) + "cat" + Times("\u00FC", 10),
+       78,
+       {"\u25C4" + Times("\u00FC", 79), Times("\u00FC", 77) + "cat",
+        Times("\u00FC", 10) + std::string(70, ' '), Padded("", 80)}},
       {"a word far on is on the part's second row, the first wide character under the triangle",
        Times(kWide, 200) + "cat" + Times(kWide, 10),
        1,
@@ -299,7 +311,7 @@ TEST_F(FindRun, InUtf8TheFoundLineIsLaidOutInColumns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     Write("FIND.TXT", "x\n" + c.line + "\n");
-    const std::vector<Snapshot> snaps = Run("cat", "{Snap}");
+    const std::vector<Snapshot> snaps = Run(c.word, "{Snap}");
     ASSERT_FALSE(snaps.empty());
     const Snapshot& s = snaps[0];
     EXPECT_EQ(s.Row(17), Padded("LINE # 2 ", 80));

@@ -149,9 +149,9 @@ TEST_F(ViewRun, AFailingReadIsViewsOwn) {
 TEST_F(ViewRun, InUtf8CodesInsideCharactersAreNoMarkers) {
   support::ScopedLinuxText linux_text;
   std::string chars;
-  for (int i = 0; i < 200000; ++i) chars += "\xE8\xA1\x8C";
+  for (int i = 0; i < 1000000; ++i) chars += "\xE8\xA1\x8C";
   std::string lone_in_the_middle = chars;
-  lone_in_the_middle.insert(300000, "\x8C");
+  lone_in_the_middle.insert(1500000, "\x8C");
   const std::string source = chars + "\n" + lone_in_the_middle + "\n" + std::string(1000, '\0') +
                              chars + "\x8C\n" + std::string(1000, '\0') + chars + "\nlast\n";
   Write("VIEW.TXT", source);
