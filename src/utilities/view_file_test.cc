@@ -150,10 +150,14 @@ TEST_F(ViewRun, InUtf8CodesInsideCharactersAreNoMarkers) {
   support::ScopedLinuxText linux_text;
   std::string chars;
   for (int i = 0; i < 1000000; ++i) chars += "\xE8\xA1\x8C";
+  // U+1F300 is F0 9F 8C 80: after one byte in front, some chunk ends right after its 140.
+  std::string swirls = "x";
+  for (int i = 0; i < 1000000; ++i) swirls += "\xF0\x9F\x8C\x80";
   std::string lone_in_the_middle = chars;
   lone_in_the_middle.insert(1500000, "\x8C");
   const std::string source = chars + "\n" + lone_in_the_middle + "\n" + std::string(1000, '\0') +
-                             chars + "\x8C\n" + std::string(1000, '\0') + chars + "\nlast\n";
+                             chars + "\x8C\n" + std::string(1000, '\0') + chars + "\n" + swirls +
+                             "\nlast\n";
   Write("VIEW.TXT", source);
   const std::vector<Snapshot> snaps = Run("{Snap}");
   ASSERT_EQ(snaps.size(), 1u);
@@ -165,7 +169,10 @@ TEST_F(ViewRun, InUtf8CodesInsideCharactersAreNoMarkers) {
   EXPECT_EQ(s.Row(2), std::string(80, ' '));
   EXPECT_EQ(s.Row(3), std::string(80, ' '));
   EXPECT_EQ(s.Row(4), row);
-  EXPECT_EQ(s.Row(5), "last" + std::string(76, ' '));
+  std::string swirl_row = "x";
+  for (int i = 0; i < 39; ++i) swirl_row += "\xF0\x9F\x8C\x80";
+  EXPECT_EQ(s.Row(5), swirl_row + "\u25BA");
+  EXPECT_EQ(s.Row(6), "last" + std::string(76, ' '));
 }
 
 }  // namespace
