@@ -3,7 +3,8 @@
 # directory run.sh was started from. Any arguments go to the program, e.g. ./run.sh 14,1 for
 # yellow on blue. A build that works says nothing; one that fails shows the build's messages
 # and ends with status 1. BUILD_DIR picks the build directory (default build; a relative name
-# is taken inside the source tree).
+# is taken inside the source tree); CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of
+# compile jobs (else as many as the machine has cores).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")" && pwd)
 build_dir=${BUILD_DIR:-build}
@@ -26,7 +27,8 @@ step() {
   fi
 }
 step cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFELDOR_TESTS=OFF
-step cmake --build "$build_dir" --target feldor
+step cmake --build "$build_dir" --target feldor \
+  ${CMAKE_BUILD_PARALLEL_LEVEL:+--parallel "$CMAKE_BUILD_PARALLEL_LEVEL"}
 rm -f "$log"
 trap - EXIT
 exec "$build_dir/feldor" "$@"

@@ -5,6 +5,12 @@
 #
 #   S&R "cat" by "dog", every occurrence           beside  sed 's/cat/dog/g' FILE > OUT
 #   M, a 1 MiB insert at a marker near the middle  beside  cat SOURCE INSERT > OUT
+#   S&R "cat" by "tiger" on TAGGED.TXT              beside  sed 's/cat/tiger/' FILE > OUT
+#
+# TAGGED.TXT is TAGGED_LINES (default 10 million) lines of 511 bytes ending in " cat", each of
+# which "tiger" would make longer than the longest line allowed: every line is tagged, and each
+# tag sounds a tone in the one snapshot at the end. The figure that matters there is the
+# program's peak memory (under 16 MiB); the file is some 5 GB and is made once.
 #
 # BIG.TXT is made by make_text_file_tool (seed 1); MERGE.TXT is BIG.TXT with the line
 # " FELDORMARK " put in at its middle byte (the marker cannot occur in the generated text, whose
@@ -17,7 +23,8 @@
 #
 #   bench/merge_replace.sh [BUILD_DIR]        (default: build)
 #
-# Environment: PAIRS (default 9), ONLY ("replace merge", the default, or one of them), WORK
+# Environment: PAIRS (default 9), TAGGED_PAIRS (default 3), ONLY ("replace merge tagged", the
+# default, or some of them), WORK
 # (default ${TMPDIR:-/tmp}/feldor-bench-merge-replace; the generated files are kept there
 # between runs, KEEP=0 deletes them at the end), SIZE (default 1G).
 set -euo pipefail
@@ -51,7 +58,8 @@ clean_outputs() {
   sync
 }
 
-only=${ONLY:-replace merge}
+tagged_lines=${TAGGED_LINES:-10000000}
+only=${ONLY:-replace merge tagged}
 want() { [[ " $only " == *" $1 "* ]]; }
 
 # Enter opens the utilities menu; S, the file, the search text, no position, the replacement
@@ -68,10 +76,25 @@ if want merge; then
     sh -c 'cat MERGE.TXT INSERT.TXT > GNU.TXT'
 fi
 
+if want tagged; then
+  if [[ ! -f TAGGED.TXT || $(stat -c %s TAGGED.TXT) -ne $((tagged_lines * 513)) ]]; then
+    (set +o pipefail; yes "$(printf '%507s' '' | tr ' ' x) cat"$'\r' | head -n "$tagged_lines") \
+      > TAGGED.TXT
+  fi
+  check_after_first tagged sh -c "[ \$(wc -l < OUT.TXT) -eq $((2 * tagged_lines)) ]"
+  all_pairs=$pairs
+  pairs=${TAGGED_PAIRS:-3}
+  pair tagged $'\nSTAGGED.TXT\ncat\n\ntiger\nOUT.TXT\n' \
+    sh -c "sed 's/cat/tiger/' TAGGED.TXT > GNU.TXT"
+  pairs=$all_pairs
+fi
+
 echo "$(uname -srm), $(nproc) cores; $pairs pairs; BIG.TXT $size ($(wc -l < BIG.TXT) lines," \
-  "$(grep -c cat BIG.TXT) with \"cat\"), INSERT.TXT 1 MiB"
+  "$(grep -c cat BIG.TXT) with \"cat\"), INSERT.TXT 1 MiB; $tagged_lines tagged lines;" \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 pair_table_head
 pair_report replace BIG.TXT 'S&R "cat" by "dog"' "sed 's/cat/dog/g'"
 pair_report merge MERGE.TXT "M, 1 MiB insert at the middle" "cat SOURCE INSERT > OUT"
+pair_report tagged TAGGED.TXT 'S&R "cat" by "tiger", every line tagged' "sed 's/cat/tiger/'"
 if [[ ${KEEP:-1} == 0 ]]; then rm -rf -- "$work"; fi

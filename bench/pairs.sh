@@ -13,6 +13,9 @@
 # program's median user and system CPU per GiB of SOURCE and its largest peak memory.
 # check_after_first NAME COMMAND... runs COMMAND after the first run of the program (to check
 # its output before it is cleaned away); a failing check stops the script.
+# A script may also set the array feldor_args (added to the program's command line, e.g.
+# --unix) and $against, another build's program: each pair then runs that program on the same
+# keys in place of the GNU command (whose columns hold its figures), two builds run for run.
 
 mkdir -p times keys
 
@@ -23,15 +26,23 @@ times_of() {  # FILE: the four figures of one /usr/bin/time -v report
                END { print e, u, y, m }' "$1"
 }
 
-pair_run_feldor() {  # NAME
-  /usr/bin/time -v -o "times/$1.last" "$feldor" --keys "keys/$1" --snaps /dev/null \
+feldor_args=()
+against=${against:-}
+
+pair_run_feldor() {  # NAME [PROGRAM [SUFFIX]]
+  /usr/bin/time -v -o "times/$1.last" "${2:-$feldor}" --keys "keys/$1" --snaps /dev/null \
+    ${feldor_args[@]+"${feldor_args[@]}"} \
     > /dev/null 2>&1 || [[ $? -eq 3 ]]  # 3: the menu waits for the next key
-  times_of "times/$1.last" >> "times/$1.feldor"
+  times_of "times/$1.last" >> "times/$1.${3:-feldor}"
 }
 
 pair_run_gnu() {  # NAME COMMAND...
   local name=$1
   shift
+  if [[ -n $against ]]; then
+    pair_run_feldor "$name" "$against" gnu
+    return
+  fi
   /usr/bin/time -v -o "times/$name.last" "$@" > /dev/null
   times_of "times/$name.last" >> "times/$name.gnu"
 }

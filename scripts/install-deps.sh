@@ -6,9 +6,10 @@ what=${1:-build}
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 case "$what" in
   # man-db renders the man page in its test; dpkg-dev and file let CPack work out the Debian
-  # package's dependencies.
-  test) packages+=(libgtest-dev tmux man-db dpkg-dev file) ;;
-  ci) packages+=(libgtest-dev tmux man-db dpkg-dev file clang libclang-rt-dev clang-format) ;;
+  # package's dependencies; lintian checks the package in its test; python3 writes the
+  # whole-program fuzzer's seeds in CI.
+  test) packages+=(libgtest-dev tmux man-db dpkg-dev file lintian) ;;
+  ci) packages+=(libgtest-dev tmux man-db dpkg-dev file lintian clang libclang-rt-dev clang-format python3) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,8 @@
 #include "files/progress_file_system.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
+#include "shell/run_facts.h"
+#include "text/tally_file_system.h"
 #include "text/text_file.h"
 
 namespace {
@@ -210,11 +212,15 @@ int RunOnTerminal(const Options& o) {
     std::fprintf(stderr, "feldor: %s\n", error.c_str());
     return 2;
   }
-  // On the terminal, long work shows how far the reading of its source has come.
-  feldor::ProgressFileSystem files(feldor::RealFileSystem(), [&console](const std::string& line) {
-    console->ShowProgress(line);
-  });
+  // On the terminal, what each operation writes is tallied for its result line, and long
+  // work shows how far the reading of its source has come.
+  feldor::RunFacts facts;
+  feldor::TallyFileSystem tally(feldor::RealFileSystem(), facts,
+                                feldor::CurrentLineEnds() == feldor::LineEnds::kPc);
+  feldor::ProgressFileSystem files(
+      tally, [&console](const std::string& line) { console->ShowProgress(line); });
   feldor::Program program(*console, files);
+  program.run = &facts;
   program.command_line = JoinWords(o.words);
   feldor::RunProgram(program);
   console->Finish();

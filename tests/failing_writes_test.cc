@@ -9,40 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "menus/place_loop.h"
 #include "support/failing_file_system.h"
-#include "support/script_harness.h"
+#include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
 
 namespace feldor {
 namespace {
 
-using support::ScriptHarness;
-
-// Plays `keys` through the whole program, from start-up, in `dir` on `fs`, with a snapshot at
-// each pause.
-std::vector<support::Snapshot> PlayProgram(const std::string& dir, FileSystem& fs,
-                                           const std::string& keys) {
-  support::HarnessOptions options;
-  options.pause_snaps = true;
-  ScriptHarness h(keys, fs, options);
-  support::ScopedCurrentDir here(dir);
-  h.Run([](Program& p) { RunProgram(p); });
-  h.Snap();
-  return h.Snapshots();
-}
-
-// The first pause that shows `text` at (row, col), or nullptr.
-const support::Snapshot* PauseShowing(const std::vector<support::Snapshot>& snaps, int row, int col,
-                                      const std::string& text) {
-  for (const support::Snapshot& s : snaps) {
-    if (s.pause && s.Text(row, col, static_cast<int>(support::DecodeUtf8(text).size())) == text) {
-      return &s;
-    }
-  }
-  return nullptr;
-}
+using support::FirstShowing;
+using support::PlayProgram;
 
 // ---- The save file of inspect and save when the disk fills up within its first line ----
 //
@@ -72,9 +48,9 @@ class InspectSaveOnAFullDisk : public support::TempDirTest,
   void SaveFirstScreen(std::int64_t room) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(room);
-    std::vector<support::Snapshot> snaps =
-        PlayProgram(dir.path(), fs, "Isrc.txt\nsave.txt\n\n{Space}Q");
-    ASSERT_NE(PauseShowing(snaps, 23, 26, "DISK is FULL.  Use New Disk"), nullptr)
+    const std::vector<support::Snapshot> snaps =
+        PlayProgram(dir.path(), fs, "Isrc.txt\nsave.txt\n\n{Space}Q").snaps;
+    ASSERT_NE(FirstShowing(snaps, 23, 26, "DISK is FULL.  Use New Disk"), nullptr)
         << snaps.back().Picture();
     EXPECT_EQ(snaps.back().Text(12, 20, 38), "N = Number of smaller files to be made")
         << snaps.back().Picture();
@@ -117,8 +93,9 @@ TEST(DestinationNotWritable, ChecksTheDriveAndGoesBackToTheMainMenu) {
   std::filesystem::create_directory(dir / "LOCKED");
   FailingFileSystem fs;
   fs.FailOpens("LOCKED/*", EACCES);
-  std::vector<support::Snapshot> snaps = PlayProgram(dir.path(), fs, "NREPORT.TXT\nLOCKED\\\n\n");
-  const support::Snapshot* notice = PauseShowing(snaps, 23, 35, "CHECK DRIVE");
+  const std::vector<support::Snapshot> snaps =
+      PlayProgram(dir.path(), fs, "NREPORT.TXT\nLOCKED\\\n\n").snaps;
+  const support::Snapshot* notice = FirstShowing(snaps, 23, 35, "CHECK DRIVE");
   ASSERT_NE(notice, nullptr) << snaps.back().Picture();
   EXPECT_EQ(notice->tones, "3000/2") << "the error beep sounds with the message";
   EXPECT_EQ(snaps.back().Text(12, 20, 38), "N = Number of smaller files to be made")

@@ -1,9 +1,11 @@
 // The installed program, made from this very build: `cmake --install` into a DESTDIR, under the
-// configured prefix or one given at install time, puts exactly the program and its man page in
-// place and the installed program runs; `cpack -G DEB` makes a Debian package of the same two
-// files that names the libraries it needs, and the program it holds runs too.
+// configured prefix or one given at install time, puts exactly the program, its man page, its
+// copyright file and change log in place and the installed program runs; `cpack -G DEB` makes
+// a Debian package of the same files that names the libraries it needs, that lintian finds no
+// error and no warning in, and the program it holds runs too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ using support::CommandResult;
 using support::RunCommand;
 
 // What the install holds, below its prefix.
-const std::vector<std::string> kInstalled = {"bin/feldor", "share/man/man1/feldor.1.gz"};
+const std::vector<std::string> kInstalled = {"bin/feldor", "share/doc/feldor/changelog.gz",
+                                             "share/doc/feldor/copyright",
+                                             "share/man/man1/feldor.1.gz"};
 const std::string kVersionLine = "feldor " FELDOR_VERSION "\n";
 
 std::string WithoutLeadingSlash(std::string path) {
@@ -42,7 +46,7 @@ void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
 
 class Install : public ::testing::TestWithParam<InstallCase> {};
 
-TEST_P(Install, PutsTheProgramAndItsManPageBelowThePrefixInDestdir) {
+TEST_P(Install, PutsTheProgramItsManPageAndDocsBelowThePrefixInDestdir) {
   const InstallCase& c = GetParam();
   support::TempDir stage;
   std::vector<std::string> argv = {FELDOR_CMAKE, "--install", FELDOR_BUILD_DIR};
@@ -77,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
       return support::ParamName(param_info.param.name);
     });
 
-TEST(DebianPackage, HoldsTheProgramAndItsManPageAndNamesItsLibraries) {
+TEST(DebianPackage, HoldsTheProgramItsManPageAndDocsNamesItsLibrariesAndPassesLintian) {
   if (!support::HaveCommand("dpkg-deb")) GTEST_SKIP() << "not a Debian system (no dpkg-deb)";
   support::TempDir out;
   const CommandResult pack =
@@ -113,6 +117,39 @@ TEST(DebianPackage, HoldsTheProgramAndItsManPageAndNamesItsLibraries) {
   const CommandResult version = RunCommand({root / "usr/bin/feldor", "--version"});
   EXPECT_EQ(version.status, 0) << version.Describe();
   EXPECT_EQ(version.out, kVersionLine);
+
+  // The copyright file names the licence and holds every line of LICENSE after its title and
+  // copyright line, indented, with " ." for a blank line.
+  const std::string copyright = support::ReadFile(root / "usr/share/doc/feldor/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/"
+                            "1.0/\n",
+                            0),
+            0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nCopyright: 2026-2027 The FELDOR developers\nLicense: Expat\n"),
+            std::string::npos)
+      << copyright;
+  const std::string licence = support::ReadFile(std::string(FELDOR_SOURCE_DIR) + "/LICENSE");
+  std::string indented;
+  std::size_t at = licence.find("\n\n", licence.find("Copyright (c)")) + 2;
+  while (at < licence.size()) {
+    std::size_t end = licence.find('\n', at);
+    if (end == std::string::npos) end = licence.size();
+    const std::string line = licence.substr(at, end - at);
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+    at = end + 1;
+  }
+  EXPECT_NE(indented.find("NONINFRINGEMENT"), std::string::npos) << "the licence is MIT";
+  EXPECT_EQ(copyright.substr(copyright.size() - std::min(copyright.size(), indented.size())),
+            indented);
+  const CommandResult changelog =
+      RunCommand({"sh", "-c", "gzip -dc '" + root / "usr/share/doc/feldor/changelog.gz" + "'"});
+  EXPECT_EQ(changelog.out.rfind("feldor (" FELDOR_VERSION ") ", 0), 0u) << changelog.Describe();
+
+  if (!support::HaveCommand("lintian")) GTEST_SKIP() << "lintian is not installed";
+  const CommandResult lint = RunCommand({"lintian", "--fail-on", "error,warning", deb_path});
+  EXPECT_EQ(lint.status, 0) << lint.Describe();
+  EXPECT_EQ(lint.out, "") << "lintian's errors and warnings";
 }
 
 }  // namespace

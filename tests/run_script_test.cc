@@ -1,6 +1,7 @@
 // run.sh, the way a user starts the program: it builds quietly into the build directory it is
 // given and starts the program in the directory it was started from; a build that fails shows
-// the compiler's own messages and ends with status 1.
+// the compiler's own messages and ends with status 1. It and test.sh take the number of jobs
+// from CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -135,6 +137,68 @@ TEST_F(RunScriptTest, AFailedBuildShowsTheCompilersMessagesAndEndsWithStatus1) {
   EXPECT_FALSE(FileExists(tree / "build/feldor"));
   EXPECT_TRUE(FileExists(tree / "build/CMakeCache.txt")) << "the default build is in the tree";
   EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{}) << "nothing is built where called";
+}
+
+// run.sh and test.sh with stand-ins for cmake and ctest that write down how they were called:
+// the number of jobs comes from the variables when they are set, else from the tools' defaults
+// (test.sh runs as many tests at once as there are cores).
+TEST_F(RunScriptTest, JobsFollowTheParallelLevelVariables) {
+  TempDir tree;
+  ASSERT_EQ(mkdir((tree / "scripts").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((tree / "bin").c_str(), 0755), 0);
+  for (const char* file : {"run.sh", "test.sh", "scripts/install-deps.sh"}) {
+    WriteFile(tree / file, ReadFile(std::string(FELDOR_SOURCE_DIR) + "/" + file));
+    ASSERT_EQ(chmod((tree / file).c_str(), 0755), 0);
+  }
+  for (const char* tool : {"cmake", "ctest"}) {
+    WriteFile(tree / ("bin/" + std::string(tool)),
+              std::string("#!/bin/sh\necho \"") + tool + " $*\" >> '" + tree / "calls" + "'\n");
+    ASSERT_EQ(chmod((tree / ("bin/" + std::string(tool))).c_str(), 0755), 0);
+  }
+  const std::string path = "PATH=" + tree / "bin" + ":" + std::getenv("PATH");
+  const std::string cores = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+  struct Case {
+    const char* script;
+    std::vector<std::string> env;
+    std::string build;  // the end of the build call
+    std::string tests;  // the ctest call's end, for test.sh
+  };
+  const std::vector<Case> cases = {
+      {"run.sh", {"CMAKE_BUILD_PARALLEL_LEVEL=3"}, "--target feldor --parallel 3", ""},
+      {"run.sh", {"CMAKE_BUILD_PARALLEL_LEVEL="}, "--target feldor", ""},
+      {"test.sh",
+       {"CMAKE_BUILD_PARALLEL_LEVEL=2", "CTEST_PARALLEL_LEVEL=5"},
+       " --parallel 2",
+       "--output-on-failure -j 5"},
+      {"test.sh",
+       {"CMAKE_BUILD_PARALLEL_LEVEL=", "CTEST_PARALLEL_LEVEL="},
+       "--build build-test",
+       "--output-on-failure -j " + cores},
+  };
+  for (const Case& c : cases) {
+    std::remove((tree / "calls").c_str());
+    std::vector<std::string> env = c.env;
+    env.push_back(path);
+    RunScript(tree / c.script, {}, dir.path(), env, 120);
+    const std::string calls = FileExists(tree / "calls") ? ReadFile(tree / "calls") : "";
+    std::string build_call, test_call;
+    std::size_t at = 0;
+    while (at < calls.size()) {
+      std::size_t end = calls.find('\n', at);
+      if (end == std::string::npos) end = calls.size();
+      const std::string call = calls.substr(at, end - at);
+      if (call.rfind("cmake --build", 0) == 0) build_call = call;
+      if (call.rfind("ctest", 0) == 0) test_call = call;
+      at = end + 1;
+    }
+    auto ends_with = [](const std::string& s, const std::string& tail) {
+      return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(ends_with(build_call, c.build)) << c.script << " built with: " << calls;
+    if (!c.tests.empty()) {
+      EXPECT_TRUE(ends_with(test_call, c.tests)) << c.script << " tested with: " << calls;
+    }
+  }
 }
 
 }  // namespace

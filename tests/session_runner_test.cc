@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -18,11 +19,14 @@
 #include <vector>
 
 #include "menus/place_loop.h"
+#include "support/linux_text.h"
+#include "support/memory_file_system.h"
 #include "support/run_feldor.h"
 #include "support/script_harness.h"
 #include "support/session_check.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor::support {
 namespace {
@@ -233,52 +237,102 @@ TEST(SessionColoursFile, ChecksEveryCellOfEachSpan) {
       << report;
 }
 
+TEST(SessionUnixRun, PlainCrLfTextIsWhatMeansTheSameWithLfEnds) {
+  struct Case {
+    std::string bytes;
+    bool plain;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", true},
+           {"a\r\n\r\nb\r\n", true},
+           {"last line open\r\nx", true},
+           {"tab\tand \x7F and \xC4\xCD\r\n", true},
+           {"\r\n", true},
+           {"lone lf\n", false},
+           {"\nfirst", false},
+           {"lone cr\rx\r\n", false},
+           {"ends in cr\r", false},
+           {"cr cr lf\r\r\n", false},
+           {"lf after cr lf\r\n\n", false},
+           {std::string("nul\0\r\n", 6), false},
+           {"end of file \x1A\r\n", false},
+       }) {
+    EXPECT_EQ(IsPlainCrLfText(c.bytes), c.plain) << ShownBytes(c.bytes);
+  }
+  EXPECT_EQ(ToLfEnds("a\r\n\r\nb\r\nc"), "a\n\nb\nc");
+  EXPECT_EQ(ToLfEnds(""), "");
+}
+
+TEST(SessionUnixFile, GivesFieldsOrAReasonNeverBothNorNeither) {
+  UnixFile unix_file;
+  std::string error;
+  ASSERT_TRUE(ParseUnixFile("# sizes\n8:10:98 bytes\r\n", unix_file, error)) << error;
+  ASSERT_EQ(unix_file.screen.size(), 1u);
+  EXPECT_EQ(unix_file.screen[0].line, 2);
+  EXPECT_TRUE(unix_file.once.empty());
+  ASSERT_TRUE(ParseUnixFile("once:  the sizes differ\n", unix_file, error)) << error;
+  EXPECT_EQ(unix_file.once, "the sizes differ");
+  EXPECT_TRUE(unix_file.screen.empty());
+
+  struct Bad {
+    std::string file, in_error;
+  };
+  for (const Bad& bad : std::vector<Bad>{
+           {"", "neither"},
+           {"# only a comment\n", "neither"},
+           {"once:\n", "needs its reason"},
+           {"once:   \n", "needs its reason"},
+           {"once: why\n3:1:x\n", "played once"},
+           {"once: why\n3;1:x\n", "screen line 2"},
+           {"8:0:x\n", "screen line 1"},
+       }) {
+    EXPECT_FALSE(ParseUnixFile(bad.file, unix_file, error)) << bad.file;
+    EXPECT_NE(error.find(bad.in_error), std::string::npos) << bad.file << ": " << error;
+  }
+}
+
+TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
+  std::vector<ScreenExpectation> pc;
+  std::vector<ScreenExpectation> unix;
+  std::string error;
+  ASSERT_TRUE(ParseScreenExpectations("3:1:size 1234 bytes\n4:1:kept\n5:5:other row\n", pc, error));
+  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n", unix, error));
+  std::vector<ScreenExpectation> merged = MergeScreens(pc, unix);
+  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}});
+  EXPECT_EQ(CheckScreen(merged, snap), "");
+  // Outside the Unix field the PC text is still checked, on its row and on the others.
+  for (const auto& rows : std::vector<std::vector<std::pair<int, std::string>>>{
+           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    other row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    other row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other rot"}},
+       }) {
+    EXPECT_NE(CheckScreen(merged, ScreenOf(rows)), "") << rows[0].second << rows[1].second;
+  }
+}
+
 // ---- The cases ----
 
-// The files a case folder may hold; tests/sessions/README.md says what each one means.
-const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",    "screen",
-                                          "status", "tones", "cursor", "colours"};
+// The files a case folder may hold besides its key scripts (`keys` and `keys.NAME`);
+// tests/sessions/README.md says what each one means.
+const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",     "screen",
+                                          "status", "tones", "cursor", "colours", "unix"};
 
 struct SessionCase {
   std::string group;  // the folder names, as they stand
   std::string name;
-  std::string test_name;  // GROUP_CASE with every other character made "_", for gtest
+  std::string variant;    // NAME of the key script keys.NAME, empty for `keys`
+  bool unix_run = false;  // the second run, with the Unix line ends
+  std::string test_name;  // GROUP_CASE[_NAME][_unix] with every other character made "_"
   std::string dir;
+  std::string KeysFile() const { return dir + (variant.empty() ? "/keys" : "/keys." + variant); }
 };
 
 // Shown by gtest (in --gtest_list_tests and for a failing case) instead of the value's bytes.
-void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.group << "/" << c.name; }
-
-// The case folders, or (with `known_faults`) only those named DISABLED_CASE.
-std::vector<SessionCase> FindCases(bool known_faults) {
-  std::vector<SessionCase> cases;
-  std::error_code error;
-  fs::path root = FELDOR_SESSIONS_DIR;
-  if (!fs::is_directory(root, error)) return cases;
-  for (const auto& group : fs::directory_iterator(root, error)) {
-    if (!group.is_directory()) continue;
-    for (const auto& folder : fs::directory_iterator(group.path(), error)) {
-      if (!folder.is_directory()) continue;
-      SessionCase c;
-      c.group = group.path().filename().string();
-      c.name = folder.path().filename().string();
-      c.test_name = c.group + "_" + c.name;
-      for (char& ch : c.test_name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
-      constexpr std::string_view kDisabled = "DISABLED_";
-      if (c.name.starts_with(kDisabled) != known_faults) continue;
-      if (known_faults) {
-        c.test_name.erase(c.group.size() + 1, kDisabled.size());
-      }
-      c.dir = folder.path().string();
-      cases.push_back(std::move(c));
-    }
-  }
-  std::sort(cases.begin(), cases.end(),
-            [](const SessionCase& a, const SessionCase& b) { return a.test_name < b.test_name; });
-  return cases;
+void PrintTo(const SessionCase& c, std::ostream* os) {
+  *os << c.group << "/" << c.name << (c.variant.empty() ? "" : " keys." + c.variant)
+      << (c.unix_run ? " --unix" : "");
 }
 
 // The lines of an args file: one argument a line, empty lines skipped.
@@ -298,10 +352,79 @@ std::vector<std::string> ReadArgs(const std::string& path) {
   return args;
 }
 
-// Empties `work` and copies the case's `in/` into it.
-void FillWorkDir(const std::string& work, const std::string& in) {
+// True when the case is played in both modes: its arguments do not choose the Unix line ends
+// already, and every file of its in/ and out/ is plain CR LF text.
+bool PlaysInBothModes(const std::string& dir) {
+  std::vector<std::string> args = ReadArgs(dir + "/args");
+  if (std::find(args.begin(), args.end(), "--unix") != args.end()) return false;
+  for (const char* sub : {"/in", "/out"}) {
+    if (!fs::is_directory(dir + sub)) continue;
+    for (const std::string& name : ListFiles(dir + sub)) {
+      if (!IsPlainCrLfText(ReadFile(dir + sub + "/" + name))) return false;
+    }
+  }
+  return true;
+}
+
+// The case folders, or (with `known_faults`) only those named DISABLED_CASE: one test for each
+// key script of a folder, and a second one with the Unix line ends where the case plays in
+// both modes.
+std::vector<SessionCase> FindCases(bool known_faults) {
+  std::vector<SessionCase> cases;
+  std::error_code error;
+  fs::path root = FELDOR_SESSIONS_DIR;
+  if (!fs::is_directory(root, error)) return cases;
+  for (const auto& group : fs::directory_iterator(root, error)) {
+    if (!group.is_directory()) continue;
+    for (const auto& folder : fs::directory_iterator(group.path(), error)) {
+      if (!folder.is_directory()) continue;
+      SessionCase c;
+      c.group = group.path().filename().string();
+      c.name = folder.path().filename().string();
+      // A folder named DISABLED_... shows a known fault; it is run by a test of its own.
+      constexpr std::string_view kDisabled = "DISABLED_";
+      if (c.name.starts_with(kDisabled) != known_faults) continue;
+      c.dir = folder.path().string();
+      std::string base = c.group + "_" + c.name.substr(known_faults ? kDisabled.size() : 0);
+      std::vector<std::string> variants;
+      for (const auto& entry : fs::directory_iterator(folder.path(), error)) {
+        std::string file = entry.path().filename().string();
+        if (file == "keys") variants.emplace_back();
+        if (file.starts_with("keys.")) variants.push_back(file.substr(5));
+      }
+      // A folder without a key script is still a test, which says that it has none.
+      if (variants.empty()) variants.emplace_back();
+      const bool both_modes = PlaysInBothModes(c.dir);
+      for (const std::string& variant : variants) {
+        for (bool unix_run : {false, true}) {
+          if (unix_run && !both_modes) continue;
+          SessionCase v = c;
+          v.variant = variant;
+          v.unix_run = unix_run;
+          v.test_name = base + (variant.empty() ? "" : "_" + variant) + (unix_run ? "_unix" : "");
+          for (char& ch : v.test_name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+          }
+          cases.push_back(std::move(v));
+        }
+      }
+    }
+  }
+  std::sort(cases.begin(), cases.end(),
+            [](const SessionCase& a, const SessionCase& b) { return a.test_name < b.test_name; });
+  return cases;
+}
+
+// Empties `work` and copies the case's `in/` into it; with `lf_ends`, every file's CR LF
+// ends become LF.
+void FillWorkDir(const std::string& work, const std::string& in, bool lf_ends) {
   for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
-  if (fs::is_directory(in)) fs::copy(in, work, fs::copy_options::recursive);
+  if (!fs::is_directory(in)) return;
+  fs::copy(in, work, fs::copy_options::recursive);
+  if (!lf_ends) return;
+  for (const std::string& name : ListFiles(work)) {
+    WriteFile(work + "/" + name, ToLfEnds(ReadFile(work + "/" + name)));
+  }
 }
 
 // The final screen of the case played inside this process, as main.cc would play it.
@@ -317,8 +440,11 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   Replay replay;
   HarnessOptions options;
   std::string words;
+  bool unix_ends = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--clock" && i + 1 < args.size()) {
+    if (args[i] == "--unix") {
+      unix_ends = true;
+    } else if (args[i] == "--clock" && i + 1 < args.size()) {
       options.clock = args[++i];
     } else if (args[i] == "--pause-snaps") {
       options.pause_snaps = true;
@@ -333,6 +459,8 @@ Replay ReplayInProcess(const std::string& work, const std::string& keys,
   h.program().command_line = words;
   {
     ScopedCurrentDir here(work);
+    std::optional<ScopedLinuxText> linux_text;
+    if (unix_ends) linux_text.emplace();
     h.Run([](Program& p) { RunProgram(p); });
   }
   for (int row = 1; row <= kRows; ++row) {
@@ -366,51 +494,125 @@ std::string CompareReplay(const std::vector<ColourExpectation>& expectations, co
   return report;
 }
 
-void PlayCase(const SessionCase& c) {
+// Sets FELDOR_PRINTER, which the program and the in-process replay both read, for a scope.
+class ScopedPrinter {
+ public:
+  explicit ScopedPrinter(const char* name) {
+    const char* before = std::getenv("FELDOR_PRINTER");
+    if (before != nullptr) before_ = before;
+    setenv("FELDOR_PRINTER", name, 1);
+  }
+  ~ScopedPrinter() {
+    if (before_) {
+      setenv("FELDOR_PRINTER", before_->c_str(), 1);
+    } else {
+      unsetenv("FELDOR_PRINTER");
+    }
+  }
+  ScopedPrinter(const ScopedPrinter&) = delete;
+  ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+// What a case expects, read from its folder, for either mode of its run.
+struct CaseRun {
+  std::string keys;
+  std::vector<std::string> args;
+  std::string skip;  // why this run is not played, when it is not
+  int status = 0;
+  std::vector<ScreenExpectation> screen;
+  std::optional<std::string> tones;
+  std::optional<CursorExpectation> cursor;
+  std::vector<ColourExpectation> colours;
+};
+
+void LoadCase(const SessionCase& c, CaseRun& run) {
   const std::string dir = c.dir;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    EXPECT_TRUE(kCaseFiles.count(entry.path().filename().string()))
+    std::string file = entry.path().filename().string();
+    EXPECT_TRUE(kCaseFiles.count(file) || file.starts_with("keys."))
         << dir << " holds " << entry.path().filename()
         << ", which no check reads (see tests/sessions/README.md)";
   }
-  ASSERT_TRUE(FileExists(dir + "/keys")) << dir << " has no keys file";
-  const std::string keys = ReadFile(dir + "/keys");
-  const std::vector<std::string> args = ReadArgs(dir + "/args");
+  ASSERT_NE(c.variant, "unix") << dir << ": keys.unix would share its name with a Unix run";
+  ASSERT_TRUE(FileExists(c.KeysFile())) << dir << " has no keys file";
+  run.keys = ReadFile(c.KeysFile());
+  run.args = ReadArgs(dir + "/args");
 
-  int expected_status = 0;
-  if (FileExists(dir + "/status")) expected_status = std::stoi(ReadFile(dir + "/status"));
   std::string error;
-  std::vector<ScreenExpectation> expectations;
+  UnixFile unix_file;
+  if (FileExists(dir + "/unix")) {
+    ASSERT_TRUE(PlaysInBothModes(dir))
+        << dir << " has a unix file but is played in the PC mode only (its args give --unix, or "
+        << "a file of in/ or out/ is not plain CR LF text)";
+    ASSERT_TRUE(ParseUnixFile(ReadFile(dir + "/unix"), unix_file, error)) << dir << ": " << error;
+  }
+  if (c.unix_run) {
+    if (!unix_file.once.empty()) run.skip = "played in the PC mode only: " + unix_file.once;
+    run.args.push_back("--unix");
+  }
+
+  if (FileExists(dir + "/status")) run.status = std::stoi(ReadFile(dir + "/status"));
   if (FileExists(dir + "/screen")) {
-    ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), expectations, error))
+    ASSERT_TRUE(ParseScreenExpectations(ReadFile(dir + "/screen"), run.screen, error))
         << dir << "/screen: " << error;
   }
-  std::optional<std::string> tones;
+  if (c.unix_run) run.screen = MergeScreens(std::move(run.screen), unix_file.screen);
   if (FileExists(dir + "/tones")) {
-    tones.emplace();
-    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), *tones, error)) << dir << ": " << error;
+    run.tones.emplace();
+    ASSERT_TRUE(ParseTones(ReadFile(dir + "/tones"), *run.tones, error)) << dir << ": " << error;
   }
-  std::optional<CursorExpectation> cursor;
   if (FileExists(dir + "/cursor")) {
-    cursor.emplace();
-    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), *cursor, error)) << dir << ": " << error;
+    run.cursor.emplace();
+    ASSERT_TRUE(ParseCursor(ReadFile(dir + "/cursor"), *run.cursor, error)) << dir << ": " << error;
   }
-  std::vector<ColourExpectation> colours;
   if (FileExists(dir + "/colours")) {
-    ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), colours, error))
+    ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), run.colours, error))
         << dir << ": " << error;
   }
+}
+
+// The folder of the files a case expects afterwards: out/, else in/ unchanged, else none;
+// for the Unix run, the same files with LF ends in `lf_copy`.
+std::string ExpectedFiles(const SessionCase& c, const TempDir& nothing, const TempDir& lf_copy) {
+  const std::string dir = c.dir;
+  std::string expected_dir = fs::is_directory(dir + "/out")  ? dir + "/out"
+                             : fs::is_directory(dir + "/in") ? dir + "/in"
+                                                             : nothing.path();
+  if (!c.unix_run) return expected_dir;
+  FillWorkDir(lf_copy.path(), expected_dir, true);
+  return lf_copy.path();
+}
+
+void PlayCase(const SessionCase& c) {
+  const std::string dir = c.dir;
+  CaseRun run;
+  ASSERT_NO_FATAL_FAILURE(LoadCase(c, run));
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  const std::string& keys = run.keys;
+  const std::vector<std::string>& args = run.args;
+  const int expected_status = run.status;
+  const std::vector<ScreenExpectation>& expectations = run.screen;
+  const std::optional<std::string>& tones = run.tones;
+  const std::optional<CursorExpectation>& cursor = run.cursor;
+  const std::vector<ColourExpectation>& colours = run.colours;
+
+  // The printer is the file PRN of the work directory, so that a case that prints expects
+  // what was printed in its out/.
+  ScopedPrinter printer("PRN");
 
   // The replay and the program's run use the same directory, so that a screen that shows the
   // directory's path shows the same path in both.
   TempDir work;
   Replay replay;
   if (!colours.empty()) {
-    FillWorkDir(work.path(), dir + "/in");
+    FillWorkDir(work.path(), dir + "/in", c.unix_run);
     replay = ReplayInProcess(work.path(), keys, args);
     ASSERT_TRUE(replay.ok) << replay.error;
   }
-  FillWorkDir(work.path(), dir + "/in");
+  FillWorkDir(work.path(), dir + "/in", c.unix_run);
   // The runner passes the key script by path from a side directory, so it is never in the
   // work directory; RunKeyScript puts the snapshots there too.
   ScriptResult result = RunKeyScript(work.path(), keys, args, 30);
@@ -441,9 +643,8 @@ void PlayCase(const SessionCase& c) {
   // Without out/ the files of in/ must be left as they were, and nothing may be added.
   const bool has_out = fs::is_directory(dir + "/out");
   TempDir nothing;
-  std::string expected_dir = has_out                         ? dir + "/out"
-                             : fs::is_directory(dir + "/in") ? dir + "/in"
-                                                             : nothing.path();
+  TempDir lf_expected;  // the Unix run expects the same files with LF ends
+  const std::string expected_dir = ExpectedFiles(c, nothing, lf_expected);
   std::string files_report = CompareFiles(expected_dir, work.path());
   EXPECT_TRUE(files_report.empty())
       << (has_out ? "the files differ from out/:\n"
@@ -452,9 +653,96 @@ void PlayCase(const SessionCase& c) {
       << picture;
 }
 
+// Plays the case inside this process on a memory disk filled from in/, and checks the same
+// screen, tones, cursor, status and files as the real run: the whole-program fuzzer runs on
+// that disk, and what it finds is worth only as much as the disk is like the real one.
+void PlayCaseOnMemoryDisk(const SessionCase& c) {
+  const std::string dir = c.dir;
+  CaseRun run;
+  ASSERT_NO_FATAL_FAILURE(LoadCase(c, run));
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  HarnessOptions options;
+  std::string words;
+  bool unix_ends = false;
+  for (std::size_t i = 0; i < run.args.size(); ++i) {
+    if (run.args[i] == "--clock" && i + 1 < run.args.size()) {
+      options.clock = run.args[++i];
+    } else if (run.args[i] == "--pause-snaps") {
+      options.pause_snaps = true;
+    } else if (run.args[i] == "--unix") {
+      unix_ends = true;
+    } else {
+      ASSERT_FALSE(run.args[i].starts_with("--")) << "unknown argument " << run.args[i];
+      words += (words.empty() ? "" : " ") + run.args[i];
+    }
+  }
+  MemoryFileSystem disk;
+  if (fs::is_directory(dir + "/in")) {
+    for (const std::string& name : ListFiles(dir + "/in")) {
+      const std::string bytes = ReadFile(dir + "/in/" + name);
+      disk.Add(name, c.unix_run ? ToLfEnds(bytes) : bytes);
+    }
+  }
+  std::optional<ScopedLinuxText> linux_text;
+  if (unix_ends) linux_text.emplace();
+  ScopedPrinter printer("PRN");
+  ScriptHarness h(run.keys, disk, options);
+  h.program().command_line = words;
+  const bool ended = h.Run([](Program& p) { RunProgram(p); });
+  const Snapshot snap = h.Snap();
+  const std::string picture = snap.Picture();
+
+  EXPECT_EQ(ended ? 0 : 3, run.status) << picture;
+  EXPECT_EQ(CheckScreen(run.screen, snap), "");
+  if (run.tones) {
+    EXPECT_EQ(CheckTones(*run.tones, snap), "") << picture;
+  }
+  if (run.cursor) {
+    EXPECT_EQ(CheckCursor(*run.cursor, snap), "") << picture;
+  }
+  EXPECT_EQ(disk.open_descriptors(), 0);
+
+  TempDir left;
+  for (const auto& [name, file] : disk.Files()) {
+    fs::create_directories(fs::path(left / name).parent_path());
+    WriteFile(left / name, file->bytes);
+  }
+  TempDir nothing;
+  TempDir lf_expected;
+  EXPECT_EQ(CompareFiles(ExpectedFiles(c, nothing, lf_expected), left.path()), "") << picture;
+}
+// The folders themselves decide the tests: each key script is one, and a case of plain CR LF
+// text is played a second time with the Unix line ends unless its args choose them already.
+TEST(SessionCaseList, EachKeyScriptIsATestAndPlainTextCasesPlayInBothModes) {
+  std::set<std::string> names;
+  for (const SessionCase& c : FindCases(false)) names.insert(c.test_name);
+  struct Case {
+    const char* name;
+    bool listed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"utilities_quit_esc", true},  // keys.esc and keys.q of one folder
+           {"utilities_quit_q", true},
+           {"utilities_quit_esc_unix", true},
+           {"utilities_quit_q_unix", true},
+           {"utilities_quit", false},
+           {"cutting_n_forty_lines_into_four", true},  // a folder with `keys`
+           {"cutting_n_forty_lines_into_four_unix", true},
+           {"binary_ratio_1_2_4_unix", false},     // binary inputs
+           {"cutting_n_line_ends_unix", false},    // lone CR and LF ends
+           {"unix_l_same_lf_lines_unix", false},   // --unix in its args
+           {"binary_ratio_refused_syntax", true},  // a variant played once
+           {"binary_ratio_refused_syntax_unix", false},
+       }) {
+    EXPECT_EQ(names.count(c.name) == 1, c.listed) << c.name;
+  }
+}
+
 class Folder : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(Folder, Plays) { PlayCase(GetParam()); }
+
+TEST_P(Folder, PlaysOnAMemoryDisk) { PlayCaseOnMemoryDisk(GetParam()); }
 
 // A case that shows a known fault of the program: listed, and skipped unless asked for
 // (--gtest_also_run_disabled_tests), until the fault is mended and the folder renamed.

@@ -62,6 +62,11 @@ class Console {
   // put back before the next screen is drawn); an empty line takes it away. Not part of the
   // screen: snapshots never show it, and a script ignores it.
   virtual void ShowProgress(const std::string& /*line*/) {}
+  // A one-row line that tells what the operation just ended did, shown over row 25 by the
+  // terminal from the next drawing until the next key is read (then the row as the screen
+  // holds it comes back); an empty line shows nothing. Not part of the screen either:
+  // snapshots never show it, and a script ignores it.
+  virtual void ShowResult(const std::string& /*line*/) {}
   // A key if one is waiting, else empty. Never blocks.
   virtual Key PollKey() = 0;
   // Blocks until a key comes.

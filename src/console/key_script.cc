@@ -68,7 +68,8 @@ std::optional<ScriptEvent> NamedEvent(std::string_view name) {
     bool all_digits = digits.size() <= 2;
     for (char c : digits) {
       if (c < '0' || c > '9') all_digits = false;
-      number = number * 10 + (c - '0');
+      // Two digits at most: a longer name is no key, and its number would overflow.
+      if (all_digits) number = number * 10 + (c - '0');
     }
     // "F01" is not a key name; F1 to F10 are.
     if (all_digits && digits[0] != '0' && number >= 1 && number <= 10) {

@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ChrHugeNumber", "{Chr 99999999999999999999}", 1, 1, "Chr"},
         BadCase{"FunctionKeyZero", "{F0}", 1, 1, "F0"},
         BadCase{"FunctionKeyLeadingZero", "{F01}", 1, 1, "F01"},
+        BadCase{"FunctionKeyHugeNumber", "{F99999999999}", 1, 1, "F99999999999"},
         BadCase{"AltWithDigit", "{Alt+1}", 1, 1, "Alt+1"},
         BadCase{"AltWithTwoLetters", "{Alt+AB}", 1, 1, "Alt+AB"},
         BadCase{"BlanksAroundName", "{ Enter }", 1, 1, " Enter "},

@@ -74,8 +74,11 @@ Key ScriptConsole::WaitKeyUntil(TimePoint /*deadline*/) {
 }
 
 void ScriptConsole::Tone(int frequency, int ticks) {
-  if (!tones_.empty()) tones_ += ',';
-  tones_ += std::to_string(frequency) + '/' + std::to_string(ticks);
+  if (!tones_.empty() && tones_.back().frequency == frequency && tones_.back().ticks == ticks) {
+    ++tones_.back().count;
+    return;
+  }
+  tones_.push_back({frequency, ticks, 1});
 }
 
 void ScriptConsole::Pause(std::chrono::milliseconds duration) {
@@ -109,19 +112,37 @@ void ScriptConsole::WriteSnapshot(bool pause) {
   const Screen& s = screen_;
   std::string out = "=== snap " + std::to_string(snap_count_) + " cursor " +
                     std::to_string(s.row()) + ',' + std::to_string(s.col()) +
-                    (s.cursor_visible() ? " on" : " off") + " tones " +
-                    (tones_.empty() ? std::string("-") : tones_) + (pause ? " pause" : "") + '\n';
+                    (s.cursor_visible() ? " on" : " off") + " tones ";
+  // The list of tones can be as long as the run was: it goes out in pieces as it is made.
+  const auto send = [this](std::string& bytes) {
+    if (options_.snaps != nullptr &&
+        std::fwrite(bytes.data(), 1, bytes.size(), options_.snaps) != bytes.size() &&
+        write_errno_ == 0) {
+      write_errno_ = errno;
+    }
+    bytes.clear();
+  };
+  constexpr std::size_t kPiece = 1 << 16;
+  if (tones_.empty()) out += '-';
+  bool first = true;
+  for (const ToneRun& run : tones_) {
+    const std::string tone = std::to_string(run.frequency) + '/' + std::to_string(run.ticks);
+    for (std::int64_t n = 0; n < run.count; ++n) {
+      if (!first) out += ',';
+      first = false;
+      out += tone;
+      if (out.size() >= kPiece) send(out);
+    }
+  }
+  tones_.clear();
+  out += pause ? " pause\n" : "\n";
   for (int row = 1; row <= kRows; ++row) {
     out += s.RowText(row);
     out += '\n';
   }
-  tones_.clear();
   if (options_.snaps == nullptr) return;
-  if ((std::fwrite(out.data(), 1, out.size(), options_.snaps) != out.size() ||
-       std::fflush(options_.snaps) != 0) &&
-      write_errno_ == 0) {
-    write_errno_ = errno;
-  }
+  send(out);
+  if (std::fflush(options_.snaps) != 0 && write_errno_ == 0) write_errno_ = errno;
 }
 
 std::optional<TimePoint> ParseClock(const std::string& text) {

@@ -16,6 +16,7 @@
 // directly.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ class ScriptConsole final : public Console {
   int RunShell() override;
   bool IsMonochrome() override { return false; }
   void Finish() override {}
+  // The result line is never drawn nor snapshotted; the latest one is kept for tests to read.
+  void ShowResult(const std::string& line) override { result_line_ = line; }
+  const std::string& ResultLineKept() const { return result_line_; }
 
   // Writes a snapshot of the screen as it stands; `pause` marks one taken as a pause begins.
   void WriteSnapshot(bool pause = false);
@@ -81,8 +85,16 @@ class ScriptConsole final : public Console {
   ScriptEvent event_;  // the event being handled
   TimePoint now_;
   int snap_count_ = 0;
-  std::string tones_;  // sounded since the last snapshot, "F/T,F/T"
+  // The tones sounded since the last snapshot, in order, a run of the same tone kept once with
+  // its count: a search that sounds a tone for each of millions of lines holds one run.
+  struct ToneRun {
+    int frequency;
+    int ticks;
+    std::int64_t count;
+  };
+  std::vector<ToneRun> tones_;
   int write_errno_ = 0;
+  std::string result_line_;
 };
 
 // Parses a --clock text, "YYYY-MM-DD HH:MM:SS" in local time.

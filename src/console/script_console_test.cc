@@ -130,6 +130,49 @@ TEST(ScriptConsoleSnapshots, HeaderGivesCursorVisibilityAndTonesSinceTheLastSnap
   EXPECT_TRUE(support::ParseSnapshots(text, snaps, error)) << error;
 }
 
+// Long runs of one tone, the same tone again after another, and a list far longer than a
+// header is usually: every tone is reported once, in order, in the snapshot after it.
+TEST(ScriptConsoleSnapshots, ManyTonesAreReportedInOrderAndOnlyOnce) {
+  support::TempDir side;
+  std::string path = side / "snaps";
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  ScriptOptions options;
+  options.start = Start();
+  options.snaps = out;
+  const struct {
+    int frequency;
+    int ticks;
+    int times;
+  } sounded[] = {{3000, 2, 1}, {150, 2, 30000}, {150, 3, 1}, {100, 1, 2}, {150, 2, 2}};
+  std::string expected;
+  {
+    ScriptConsole c(std::move(options));
+    for (const auto& t : sounded) {
+      for (int n = 0; n < t.times; ++n) {
+        c.Tone(t.frequency, t.ticks);
+        if (!expected.empty()) expected += ',';
+        expected += std::to_string(t.frequency) + '/' + std::to_string(t.ticks);
+      }
+    }
+    c.WriteSnapshot(true);
+    c.WriteSnapshot();
+    c.Tone(999, 1);
+    c.WriteSnapshot();
+  }
+  std::fclose(out);
+  const std::string text = support::ReadFile(path);
+  std::vector<Snapshot> snaps;
+  std::string error;
+  ASSERT_TRUE(support::ParseSnapshots(text, snaps, error)) << error;
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_EQ(snaps[0].tones, expected);
+  EXPECT_TRUE(text.starts_with("=== snap 1 cursor 1,1 on tones 3000/2,150/2,150/2,"));
+  EXPECT_NE(text.find("150/2,150/3,100/1,100/1,150/2,150/2 pause\n"), std::string::npos);
+  EXPECT_EQ(snaps[1].tones, "-");
+  EXPECT_EQ(snaps[2].tones, "999/1");
+}
+
 TEST(ScriptConsoleSnapshots, RowsAreCodePage437GlyphsWithTrailingSpacesKept) {
   ScriptHarness h("");
   Screen& s = h.screen();

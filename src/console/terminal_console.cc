@@ -125,6 +125,7 @@ class TerminalConsole final : public Console {
 
   void Present() override;
   void ShowProgress(const std::string& line) override;
+  void ShowResult(const std::string& line) override;
   Key PollKey() override;
   Key WaitKey() override;
   Key WaitKeyUntil(TimePoint deadline) override;
@@ -151,6 +152,8 @@ class TerminalConsole final : public Console {
   void DrawPage();
   void DrawTooSmall();
   void DrawCell(int index, const Cell& cell);
+  // The cell to show at `index`: the screen's, or the result line's on row 25.
+  Cell CellToShow(int index) const;
   void SetUpColours();
   short PairOf(const CellLook& look) const;
   // Hands the terminal over with the cursor at (row, col), counted from 1.
@@ -182,6 +185,8 @@ class TerminalConsole final : public Console {
   // The last time a key was waited for: the progress line is for work that runs on its own.
   std::chrono::steady_clock::time_point last_wait_{};
   bool progress_shown_ = false;
+  // The result line over row 25 until the next key, or empty.
+  std::string result_line_;
 };
 
 TerminalConsole::~TerminalConsole() {
@@ -300,7 +305,7 @@ void TerminalConsole::DrawPage() {
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const int index = (row - 1) * kCols + (col - 1);
-      const Cell& cell = s.at(row, col);
+      const Cell cell = CellToShow(index);
       if (shown_valid_ && shown_[index] == cell) continue;
       // The right half of a wide character comes with its left half; drawing into it would
       // take the character away again.
@@ -350,6 +355,26 @@ void TerminalConsole::Present() {
   PresentNow();
 }
 
+// Blinking black on white, the colours of the program's busy notices.
+constexpr Cell kLineOverRow25{' ', 16, 7};
+
+Cell TerminalConsole::CellToShow(int index) const {
+  const int row = index / kCols + 1;
+  const int col = index % kCols + 1;
+  if (row != kRows || result_line_.empty()) return screen_.at(row, col);
+  Cell cell = kLineOverRow25;
+  if (static_cast<std::size_t>(col - 1) < result_line_.size()) {
+    cell.ch = static_cast<std::uint8_t>(result_line_[static_cast<std::size_t>(col - 1)]);
+  }
+  return cell;
+}
+
+void TerminalConsole::ShowResult(const std::string& line) {
+  result_line_ = line;
+  // The next drawing looks at every cell again, row 25 with the line.
+  shown_version_ = ~std::uint64_t{0};
+}
+
 void TerminalConsole::ShowProgress(const std::string& line) {
   if (!taken_ || too_small_) return;
   const auto now = std::chrono::steady_clock::now();
@@ -363,9 +388,8 @@ void TerminalConsole::ShowProgress(const std::string& line) {
   }
   if (now - last_wait_ < std::chrono::seconds(1)) return;
   PresentNow();
-  const Cell blank{' ', 16, 7};
   for (int col = 0; col < kCols; ++col) {
-    Cell cell = blank;
+    Cell cell = kLineOverRow25;
     if (static_cast<std::size_t>(col) < line.size()) {
       cell.ch = static_cast<unsigned char>(line[static_cast<std::size_t>(col)]);
     }
@@ -431,6 +455,12 @@ bool TerminalConsole::ReadBurst(int timeout_ms) {
 Key TerminalConsole::TakeQueued() {
   Key k = std::move(queued_.front());
   queued_.pop_front();
+  if (!result_line_.empty()) {
+    // The line was for this key to take away; row 25 as the screen holds it comes back with
+    // the next drawing.
+    result_line_.clear();
+    shown_version_ = ~std::uint64_t{0};
+  }
   return k;
 }
 

@@ -1,4 +1,4 @@
-// BinaryCut: cuts any file, text or not, into up to 20 numbered files.
+// BinaryCut, main-menu key B: cuts any file, text or not, into up to 20 numbered files.
 //
 // The first screen offers two methods: L, the length of each file set with the arrow keys
 // (ByteSizeEditor), and R, a typed ratio (binary_ratio.h). Both end in the output-name screen

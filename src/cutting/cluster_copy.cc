@@ -36,43 +36,19 @@ ClusterLayout LayoutFromLengths(std::int64_t source_size, int cluster_size,
 }
 
 std::int64_t MeasureSource(FileSystem& fs, const std::string& source_name, Statement statement) {
-  int fd = OpenTypedForReading(fs, source_name);
-  if (fd < 0) FailErrnoOnPath(fs, statement, fd, HostName(source_name));
-  std::int64_t size = fs.Size(fd);
+  const TypedSource source(fs, source_name, statement);
+  const std::int64_t size = source.Size(statement);
   // One byte read tells a directory or an unreadable device from a file that can be cut.
   char byte = 0;
-  ssize_t n = size < 0 ? 0 : fs.ReadAt(fd, &byte, 1, 0);
-  fs.Close(fd);
-  if (size < 0) FailErrno(statement, static_cast<int>(size));
+  const ssize_t n = fs.ReadAt(source.fd(), &byte, 1, 0);
   if (n < 0) FailErrno(statement, static_cast<int>(n));
   return size;
 }
 
-namespace {
-
-// Closes the source however the copy ends: a file only read loses nothing at its close.
-class OpenFile {
- public:
-  OpenFile(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
-  ~OpenFile() { fs_.Close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  FileSystem& fs_;
-  int fd_;
-};
-
-}  // namespace
-
 void CopyClusters(FileSystem& fs, const std::string& source_name, const ClusterLayout& layout,
                   const std::string& stem, const std::function<void(int)>& created) {
-  int fd = OpenTypedForReading(fs, source_name);
-  if (fd < 0) FailErrnoOnPath(fs, Statement::kBinaryCopyOpenSource, fd, HostName(source_name));
-  OpenFile source(fs, fd);
-  std::int64_t size = fs.Size(source.fd());
-  if (size < 0) FailErrno(Statement::kBinaryCopyRead, static_cast<int>(size));
+  const TypedSource source(fs, source_name, Statement::kBinaryCopyOpenSource);
+  const std::int64_t size = source.Size(Statement::kBinaryCopyRead);
   if (size < layout.source_size) Fail(Statement::kBinaryCopyRead, errors::kInputPastEnd);
 
   std::int64_t from = 0;

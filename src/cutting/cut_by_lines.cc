@@ -35,9 +35,7 @@ Place DifferentLineCounts(Program& p) {
   for (int i = 1;; ++i) {
     PrintLineAt(p, i + 4, 7, "You have" + PrintedWhole(lines_left) + "line" + plural + " left.");
     PrintAt(p, i + 4, 33, "  How many lines to make file#" + PrintedWhole(i) + "? ");
-    std::string reply = LineEntry(p);
-    std::replace(reply.begin(), reply.end(), ',', ' ');
-    double typed = std::floor(ReadNumber(reply));
+    double typed = std::floor(ReadNumber(CommasAsBlanks(LineEntry(p))));
     std::int64_t n = lines_left;
     // Compared as doubles first, so that a huge reply cannot overflow the whole number.
     if (typed >= 1 && typed < static_cast<double>(lines_left)) n = static_cast<std::int64_t>(typed);
@@ -93,7 +91,7 @@ Place RunCutByLines(Program& p) {
   if (KeyWait(p, CursorMode::kUnchanged) != "S") return DifferentLineCounts(p);
 
   PrintAt(p, 21, 12, "How many lines per file (min. 25) : ");
-  double lines_per_file = std::floor(ReadNumber(LineEntry(p)));
+  double lines_per_file = std::floor(ReadNumber(CommasAsBlanks(LineEntry(p))));
   if (lines_per_file == 0) return Place::kMainMenu;
   if (!(lines_per_file >= 25)) {
     ErrorBeep(p);

@@ -16,7 +16,7 @@ Place RunCutBySize(Program& p) {
   PrintAt(p, 15, 12, "How Many Bytes to make each file? [ENTER]=10K ");
   std::string reply = LineEntry(p);
   if (reply.empty()) reply = "10000";
-  double target = ReadNumber(reply);
+  double target = ReadNumber(CommasAsBlanks(reply));
   if (reply.find_first_of("Kk") != std::string::npos) target *= 1000;
   // Not written as target >= 10, so that a reply that is not a number at all also goes back.
   if (!(target >= 10)) return Place::kMainMenu;

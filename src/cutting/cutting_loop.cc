@@ -10,6 +10,7 @@
 #include "prompts/output_namer.h"
 #include "shell/numbers.h"
 #include "shell/routines.h"
+#include "text/phrase_pass.h"
 #include "text/text_file.h"
 
 namespace feldor {
@@ -135,24 +136,17 @@ class PhraseMatch {
   // Every line is searched.
   static constexpr bool kTakesPlainLines = false;
   explicit PhraseMatch(const PieceRule& rule)
-      : finder_(rule.phrase),
-        overlap_(rule.phrase.empty() ? 0 : rule.phrase.size() - 1),
-        keep_(rule.keep_matching_line) {}
+      : finder_(rule.phrase), keep_(rule.keep_matching_line) {}
   std::size_t WriterBuffer() const { return TextWriter::kDefaultBuffer; }
   void StartPiece() {}
   bool KeepsPending() const { return keep_; }
   void Count(const TextLine&) {}
   bool Opens(const TextLine& line, std::int64_t, TextReader& source) {
-    if (line.Whole()) return finder_.In(line.head);
-    // A line longer than the reader holds is searched in chunks that overlap by all but one
-    // byte of the phrase, so that a phrase across the edge of two chunks is found too.
-    return source.VisitLine(line, overlap_,
-                            [this](std::string_view chunk) { return finder_.In(chunk); });
+    return FirstPlaceInLine(source, line, finder_) >= 0;
   }
 
  private:
   PhraseFinder finder_;
-  std::size_t overlap_;
   bool keep_;
 };
 

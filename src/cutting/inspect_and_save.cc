@@ -1,5 +1,5 @@
-// Inspect and save (main-menu key I): pages through a text file 24 lines at a time and appends
-// the lines the user keeps, in source order, to a new file; a save file left empty is deleted.
+// InspectAndSave, main-menu key I: pages through a text file 24 lines at a time and appends the
+// lines the user keeps, in source order, to a new file; a save file left empty is deleted.
 #include <fcntl.h>
 
 #include <array>

@@ -24,7 +24,6 @@ constexpr int kEnterEntry = 9;
 constexpr int kQuitEntry = 10;
 constexpr int kSpaceEntry = 14;
 constexpr int kEscapeEntry = 15;
-constexpr int kPadEntry = 13;
 
 void DrawPage(Program& p) {
   Cls(p);
@@ -110,7 +109,7 @@ Place RunMainMenu(Program& p) {
     // features page leave it as it was.
     if (place != Place::kDirectoryListing && place != Place::kExitScreen &&
         place != Place::kBinaryCut && place != Place::kFeaturesPage) {
-      p.PadRecords = entry == kPadEntry;
+      p.PadRecords = entry == EntryOf(Place::kVerticalCut, true);
     }
     return place;
   }

@@ -37,7 +37,7 @@ bool RefuseBinary(Program& p, const std::string& source_name, int row) {
 
 void OpenAndCloseTest(Program& p, Statement statement, const std::string& typed_name) {
   int fd = OpenTypedForReading(p.fs, typed_name);
-  if (fd < 0) FailErrnoOnPath(p.fs, statement, fd, HostName(typed_name));
+  if (fd < 0) FailErrnoOnTypedName(p.fs, statement, fd, typed_name);
   p.fs.Close(fd);
 }
 

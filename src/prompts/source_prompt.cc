@@ -15,46 +15,9 @@
 #include "text/text_file.h"
 
 namespace feldor {
-namespace {
-
-// The main menu's entries that come here.
-constexpr int kCutIntoPieces = 2;
-constexpr int kCutByLines = 3;
-constexpr int kCutBySize = 4;
-constexpr int kCutOnPhrase = 5;
-constexpr int kInspectAndSave = 6;
-
-// Closes the measured source however the measuring ends.
-class OpenSource {
- public:
-  OpenSource(FileSystem& fs, const std::string& typed_name)
-      : fs_(fs), fd_(OpenTypedForReading(fs, typed_name)) {
-    if (fd_ < 0) FailErrnoOnPath(fs, Statement::kSourceOpenForSize, fd_, HostName(typed_name));
-  }
-  ~OpenSource() { fs_.Close(fd_); }
-  OpenSource(const OpenSource&) = delete;
-  OpenSource& operator=(const OpenSource&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  FileSystem& fs_;
-  int fd_;
-};
-
-Place PlaceOfChoice(int choice) {
-  switch (choice) {
-    case kCutIntoPieces: return Place::kCutIntoPieces;
-    case kCutByLines: return Place::kCutByLines;
-    case kCutBySize: return Place::kCutBySize;
-    case kCutOnPhrase: return Place::kCutOnPhrase;
-    case kInspectAndSave: return Place::kInspectAndSave;
-    default: return Place::kMainMenu;
-  }
-}
-
-}  // namespace
 
 Place RunSourcePrompt(Program& p) {
+  const Place place = PlaceOfEntry(Menu::kSourceMenu, p.MenuChoice);
   for (;;) {
     Cls(p);
     p.SourceName = AskName(p, {.top = 12, .prompt_row = 13, .prompt = "Enter Source filename : "});
@@ -63,11 +26,9 @@ Place RunSourcePrompt(Program& p) {
   }
 
   {
-    OpenSource source(p.fs, p.SourceName);
-    std::int64_t size = p.fs.Size(source.fd());
-    if (size < 0) FailErrno(Statement::kSourceOpenForSize, static_cast<int>(size));
-    p.SourceSize = size;
-    if (p.MenuChoice == kCutByLines) {
+    const TypedSource source(p.fs, p.SourceName, Statement::kSourceOpenForSize);
+    p.SourceSize = source.Size(Statement::kSourceOpenForSize);
+    if (place == Place::kCutByLines) {
       Colour(p, 16, 15);
       PrintLineAt(p, 16, 35, " Counting ");
       NormalColours(p);
@@ -82,8 +43,9 @@ Place RunSourcePrompt(Program& p) {
   p.SourceDir = names.SourceDir;
   p.DashName = names.DashName;
   p.OutputBase = names.OutputBase;
-  if (p.MenuChoice >= kCutIntoPieces && p.MenuChoice <= kCutOnPhrase) DestinationPrompt(p);
-  return PlaceOfChoice(p.MenuChoice);
+  // The cuts write pieces and ask where; inspect and save asks for its one file itself.
+  if (place != Place::kInspectAndSave && place != Place::kEnd) DestinationPrompt(p);
+  return place == Place::kEnd ? Place::kMainMenu : place;
 }
 
 }  // namespace feldor

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "files/forwarding_file_system.h"
@@ -82,16 +83,11 @@ TEST_F(SourcePromptTest, AFailingCountIsNotAnAsciiFile) {
   ScriptHarness h("ABC.TXT\n", observed_, {.pause_snaps = true});
   h.program().MenuChoice = kEntryL;
   observed_.before_read = [&] { return h.Text(16, 35, 10) == " Counting " ? -EIO : 0; };
-  Place next = Place::kEnd;
-  ASSERT_TRUE(h.Run([&](Program& p) {
-    try {
-      RunSourcePrompt(p);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kSourceCountLines);
-      next = ErrorTrap(p, f);
-    }
-  }));
+  std::optional<Failure> failure;
+  const Place next = h.RunTrapped(RunSourcePrompt, [&](const Failure& f) { failure = f; });
+  ASSERT_TRUE(h.finished());
+  ASSERT_TRUE(failure.has_value()) << "no failure";
+  EXPECT_EQ(failure->StatementNumber, Statement::kSourceCountLines);
   EXPECT_EQ(next, Place::kMainMenu);
   ASSERT_EQ(h.Snapshots().size(), 1u);
   EXPECT_EQ(h.Snapshots()[0].Text(16, 5, 69),
@@ -129,17 +125,16 @@ TEST_F(SourcePromptTest, RefusesABinaryFileAndAsksAgain) {
 TEST_F(SourcePromptTest, AMissingSourceIsAFilenameErrorAndTheMainMenu) {
   ScriptHarness h("NOPE.TXT\n", failing_, {.pause_snaps = true});
   h.program().MenuChoice = kEntryN;
-  Place next = Place::kEnd;
-  ASSERT_TRUE(h.Run([&](Program& p) {
-    try {
-      RunSourcePrompt(p);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
-      EXPECT_TRUE(p.QuietTest);
-      next = ErrorTrap(p, f);
-    }
-  }));
+  std::optional<Failure> failure;
+  bool quiet_at_failure = false;
+  const Place next = h.RunTrapped(RunSourcePrompt, [&](const Failure& f) {
+    failure = f;
+    quiet_at_failure = h.program().QuietTest;
+  });
+  ASSERT_TRUE(h.finished());
+  ASSERT_TRUE(failure.has_value()) << "no failure";
+  EXPECT_EQ(failure->StatementNumber, Statement::kFileTypeTestOpen);
+  EXPECT_TRUE(quiet_at_failure);
   EXPECT_EQ(next, Place::kMainMenu);
   ASSERT_EQ(h.Snapshots().size(), 1u);
   EXPECT_EQ(h.Snapshots()[0].Text(20, 30, 17), "FILENAME ERROR...");

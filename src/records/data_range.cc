@@ -78,21 +78,6 @@ std::int64_t HeaderLines(std::string_view first_line) {
 namespace {
 
 constexpr std::string_view kTaken = "That Filespec cannot be used because it already exists";
-constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
-
-// What the closing report shows, kept from the filtering to the report: the error trap comes
-// to the report straight from a line whose field could not be compared.
-struct Report {
-  std::string output;  // the file the run made; empty once reported
-  std::string start;   // the start text
-  std::int64_t searched = 0;
-  std::int64_t saved = 0;
-};
-
-Report& LastReport() {
-  static Report report;
-  return report;
-}
 
 // Asks for the two bounds until they have one length; false on an empty start text.
 bool AskRange(Program& p, DataRange& range) {
@@ -132,7 +117,7 @@ std::string AskOutput(Program& p) {
 // The filtering: every line after the header block whose field passes goes to the output.
 class FilterPass {
  public:
-  FilterPass(TextReader& in, TextWriter& out, const RangeTest& test, Report& report)
+  FilterPass(TextReader& in, TextWriter& out, const RangeTest& test, RangeReport& report)
       : in_(in), out_(out), test_(test), report_(report) {}
 
   void Run(bool header_mode) {
@@ -150,16 +135,38 @@ class FilterPass {
         }
       }
     }
-    while (!in_.AtEnd()) {
-      const TextReader::PlainRun run = in_.TakePlainLines(kNoLimit, kNoLimit);
-      if (run.lines > 0) {
-        FilterRun(run.bytes);
-        continue;
-      }
-      const TextLine line = in_.NextLine();
-      ++report_.searched;
-      FilterLine(line);
-    }
+    // In a run of plain lines, lines that pass one after another go out in one piece.
+    const char* kept = nullptr;  // the first of the passing lines not yet written
+    const char* kept_end = nullptr;
+    std::int64_t searched = 0;
+    std::int64_t saved = 0;
+    ForEachLine(
+        in_,
+        [&](std::string_view text, std::string_view line) {
+          ++searched;
+          if (test_.LinePasses(text)) {
+            ++saved;
+            if (kept == nullptr) kept = line.data();
+            kept_end = line.data() + line.size();
+          } else if (kept != nullptr) {
+            out_.Write(std::string_view(kept, static_cast<std::size_t>(kept_end - kept)));
+            kept = nullptr;
+          }
+        },
+        [&](TextReader&, const TextLine& line) {
+          ++report_.searched;
+          FilterLine(line);
+        },
+        [&] {
+          if (kept != nullptr) {
+            out_.Write(std::string_view(kept, static_cast<std::size_t>(kept_end - kept)));
+            kept = nullptr;
+          }
+          report_.searched += searched;
+          report_.saved += saved;
+          searched = 0;
+          saved = 0;
+        });
   }
 
  private:
@@ -170,40 +177,17 @@ class FilterPass {
     ++report_.saved;
   }
 
-  // A run of plain lines: lines that pass one after another go out in one piece.
-  void FilterRun(std::string_view bytes) {
-    const char* kept = nullptr;  // the first of the passing lines not yet written
-    std::int64_t searched = 0;
-    std::int64_t saved = 0;
-    ForEachPlainLine(bytes, [&](std::string_view text, std::string_view line) {
-      ++searched;
-      if (test_.LinePasses(text)) {
-        ++saved;
-        if (kept == nullptr) kept = line.data();
-      } else if (kept != nullptr) {
-        out_.Write(std::string_view(kept, static_cast<std::size_t>(line.data() - kept)));
-        kept = nullptr;
-      }
-    });
-    if (kept != nullptr) {
-      out_.Write(
-          std::string_view(kept, static_cast<std::size_t>(bytes.data() + bytes.size() - kept)));
-    }
-    report_.searched += searched;
-    report_.saved += saved;
-  }
-
   TextReader& in_;
   TextWriter& out_;
   const RangeTest& test_;
-  Report& report_;
+  RangeReport& report_;
   std::string scratch_;
 };
 
 void Filter(Program& p, TextReader& in, const DataRange& range, const std::string& output) {
   TextWriter out(p.fs, output, TextWriter::Mode::kCreateNew, Statement::kDataRangeCreate,
                  Statement::kDataRangeWrite, Statement::kDataRangeClose);
-  Report& report = LastReport();
+  RangeReport& report = p.range_report;
   report = {output, range.start, 0, 0};
   CursorOff(p);
   Colour(p, 16, 15);
@@ -248,7 +232,7 @@ Place RunDataRange(Program& p) {
 
 Place RunDataRangeReport(Program& p) {
   // Taken out first, so that nothing is reported or removed twice.
-  const Report report = std::exchange(LastReport(), Report{});
+  const RangeReport report = std::exchange(p.range_report, RangeReport{});
   if (report.output.empty()) return Place::kUtilitiesMenu;
   if (report.saved > 0) {
     Locate(p, 23, 2);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -147,18 +148,17 @@ class DataRangeTest : public TempDirTest {
   // and handed to the error trap, as the place loop does. Returns the place that comes next.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    finished_ = h.Run([&](Program& p) {
-      p.CurrentMenu = 2;
-      try {
-        next = RunDataRange(p);
-      } catch (const Failure& f) {
-        failure_ = f;
-        at_failure_ = h.Snap();
-        working_cell_ = h.screen().at(23, 35);
-        next = ErrorTrap(p, f);
-      }
-    });
+    const Place next = h.RunTrapped(
+        [](Program& p) {
+          p.CurrentMenu = 2;
+          return RunDataRange(p);
+        },
+        [&](const Failure& f) {
+          failure_ = f;
+          at_failure_ = h.Snap();
+          working_cell_ = h.screen().at(23, 35);
+        });
+    finished_ = h.finished();
     return next;
   }
 
@@ -201,10 +201,13 @@ TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
            // A header count beyond the end copies the lines there are and goes on.
            Case{"header count beyond the end", CrLf({"9 lines", "abcd150"}), "OUT.epi"},
            Case{"empty source", "", "OUT.TXT"},
+           // A name typed with the PC's "\" is removed by that name too.
+           Case{"output in a folder", CrLf({"abc"}), "SUB\\OUT.TXT"},
        }) {
     SCOPED_TRACE(c.name);
     support::TempDir here;
     support::WriteFile(here / "SRC.TXT", c.source);
+    std::filesystem::create_directory(here / "SUB");
     ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, c.output), WithPauses());
     ScopedCurrentDir in_here(here.path());
     Place next = Place::kEnd;
@@ -309,6 +312,27 @@ TEST_F(DataRangeTest, AFullDiskReachesTheTrapAndKeepsWhatWasWritten) {
   EXPECT_TRUE(Read("OUT.TXT") == source.substr(0, 300000));
   EXPECT_EQ(Read("SRC.TXT"), source);
   EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+// A run stopped by a failure that no trap took leaves nothing for the report of the next
+// program: the counts belong to their run.
+TEST_F(DataRangeTest, AReportIsNeverAnotherProgramsRun) {
+  Write("SRC.TXT", CrLf(std::vector<std::string>(5000, "abcd150 data")));
+  FailingFileSystem fs;
+  fs.FailWritesAfterBytes(1000);
+  {
+    ScopedCurrentDir here(dir.path());
+    ScriptHarness stopped(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), fs);
+    EXPECT_THROW(stopped.Run([](Program& p) { RunDataRange(p); }), Failure);
+  }
+  ScopedCurrentDir here(dir.path());
+  ScriptHarness next("");
+  Place place = Place::kEnd;
+  next.Run([&place](Program& p) { place = RunDataRangeReport(p); });
+  EXPECT_EQ(place, Place::kUtilitiesMenu);
+  EXPECT_EQ(next.Snap().Row(23), std::string(80, ' '));
+  EXPECT_TRUE(support::FileExists(Path("OUT.TXT")))
+      << "the report of another run removed its output";
 }
 
 TEST_F(DataRangeTest, FieldsFarIntoLinesOfMegabytes) {

@@ -3,7 +3,6 @@
 #include "records/field_split.h"
 
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,7 +42,6 @@ namespace {
 constexpr int kMostFiles = 999;
 constexpr std::string_view kTaken = "That Filespec cannot be used because it already exists";
 constexpr NoticeStyle kTakenStyle{.tone = {2000, 2}};
-constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
 struct Split {
   std::string source;
@@ -88,46 +86,54 @@ class SplitPass {
       previous_.assign(in_.LineBytes(first, split_.offset, split_.length, scratch_));
       in_.CopyLine(first, outputs_.out());
     }
-    while (!in_.AtEnd()) {
-      const TextReader::PlainRun run = in_.TakePlainLines(kNoLimit, kNoLimit);
-      if (run.lines > 0) {
-        if (!SplitRun(run.bytes)) return stop_;
-        continue;
-      }
-      const TextLine line = in_.NextLine();
-      const std::string_view key = in_.LineBytes(line, split_.offset, split_.length, scratch_);
-      if (key != previous_) {
-        if (!NextFile()) return stop_;
-        previous_.assign(key);
-      }
-      in_.CopyLine(line, outputs_.out());
-    }
+    // A run of plain lines goes out a piece at a time: from its first line, or the first of a
+    // new key, to the next change of key or the run's end.
+    const char* unwritten = nullptr;
+    const char* run_end = nullptr;  // the end of the run's lines gone through
+    bool stopped = false;
+    ForEachLine(
+        in_,
+        [&](std::string_view text, std::string_view line) {
+          if (unwritten == nullptr) unwritten = line.data();
+          run_end = line.data() + line.size();
+          const std::string_view key = KeyOf(text, split_.offset, split_.length);
+          if (key == previous_) return true;
+          outputs_.out().Write(
+              std::string_view(unwritten, static_cast<std::size_t>(line.data() - unwritten)));
+          unwritten = line.data();
+          if (!NextFile()) {
+            stopped = true;
+            return false;
+          }
+          previous_.assign(key);
+          return true;
+        },
+        [&](TextReader& in, const TextLine& line) {
+          const std::string_view key = in.LineBytes(line, split_.offset, split_.length, scratch_);
+          if (key != previous_) {
+            if (!NextFile()) {
+              stopped = true;
+              return false;
+            }
+            previous_.assign(key);
+          }
+          in.CopyLine(line, outputs_.out());
+          return true;
+        },
+        [&] {
+          if (!stopped) {
+            outputs_.out().Write(
+                std::string_view(unwritten, static_cast<std::size_t>(run_end - unwritten)));
+          }
+          unwritten = nullptr;
+        });
+    if (stopped) return stop_;
     outputs_.Close();
     in_.Close();
     return Place::kUtilitiesMenu;
   }
 
  private:
-  // A run of plain lines: the lines of one key go out in one piece. False when the split
-  // stops.
-  bool SplitRun(std::string_view bytes) {
-    const char* unwritten = bytes.data();
-    const bool whole = ForEachPlainLine(bytes, [&](std::string_view text, std::string_view line) {
-      const std::string_view key = KeyOf(text, split_.offset, split_.length);
-      if (key == previous_) return true;
-      outputs_.out().Write(
-          std::string_view(unwritten, static_cast<std::size_t>(line.data() - unwritten)));
-      if (!NextFile()) return false;
-      previous_.assign(key);
-      unwritten = line.data();
-      return true;
-    });
-    if (!whole) return false;
-    outputs_.out().Write(std::string_view(
-        unwritten, static_cast<std::size_t>(bytes.data() + bytes.size() - unwritten)));
-    return true;
-  }
-
   // Closes the current file and makes the next; false, with stop_ set, when there is none.
   bool NextFile() {
     if (outputs_.number() == kMostFiles) {

@@ -89,16 +89,13 @@ class FieldSplitTest : public TempDirTest {
   // the place loop does. Returns the place the program goes to next.
   Place Run(ScriptHarness& h) {
     ScopedCurrentDir here(dir.path());
-    Place next = Place::kEnd;
-    finished_ = h.Run([&](Program& p) {
-      p.CurrentMenu = 2;
-      try {
-        next = RunFieldSplit(p);
-      } catch (const Failure& f) {
-        failure_ = f;
-        next = ErrorTrap(p, f);
-      }
-    });
+    const Place next = h.RunTrapped(
+        [](Program& p) {
+          p.CurrentMenu = 2;
+          return RunFieldSplit(p);
+        },
+        [&](const Failure& f) { failure_ = f; });
+    finished_ = h.finished();
     return next;
   }
 

@@ -1,4 +1,4 @@
-// Glue, utilities-menu key G: glues two text files side by side into a third, line n of the
+// Glue, utilities key G: glues two text files side by side into a third, line n of the
 // left file, a filling text and line n of the right file making line n of the new file, for
 // as many lines as the shorter file has.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "shell/run_facts.h"
 #include "text/gathered_writes.h"
 #include "text/line_pass.h"
 #include "text/text_file.h"
@@ -99,11 +100,16 @@ Place RunGlue(Program& p) {
   FrameBox(p, 18, 41, 1, 1);
   const std::string filling = QuotedEntry(p, 19, 21, 38);
 
-  StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft, kReadBuffer},
-           {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, kReadBuffer},
-           {output, TextWriter::Mode::kCreateNew, Statement::kGlueOpenOutput,
-            Statement::kGlueWriteOutput, Statement::kGlueCloseOutput},
-           GlueTransform(filling));
+  const StepRest rest =
+      StepPass(p.fs, {left, Statement::kGlueOpenLeftForPass, Statement::kGlueReadLeft, kReadBuffer},
+               {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, kReadBuffer},
+               {output, Statement::kGlueOpenOutput, Statement::kGlueWriteOutput,
+                Statement::kGlueCloseOutput},
+               GlueTransform(filling));
+  if (rest.lines > 0) {
+    NoteForResult(p, "shorter file ended: " + WithThousands(rest.lines) + " lines of " +
+                         (rest.left ? left : right) + " left out");
+  }
   return Place::kUtilitiesMenu;
 }
 

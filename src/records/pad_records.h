@@ -3,9 +3,9 @@
 //
 // PadValueOf turns the typed PAD entry into the character code (one character stands for
 // itself, two are hexadecimal, three decimal; longer entries and codes outside 0 to 255 are
-// refused). PaddedRecord says how much of a line is kept and how many pad characters follow,
-// for a record length that may have a fraction (a TO byte as typed). The screens are called by
-// the vertical cut (vertical_cut.cc) only.
+// refused). RecordPadding says (as a PaddedLength) how much of a line is kept and how many pad
+// characters follow, for a record length that may have a fraction (a TO byte as typed). The screens
+// are called by the vertical cut (vertical_cut.cc) only.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Trim, utilities-menu key T: takes unwanted characters off the right-hand end of every line of
+// Trim, utilities key T: takes unwanted characters off the right-hand end of every line of
 // a text file and writes what remains, line for line, to a new file: trailing spaces, trailing
 // copies of a character, or trailing characters whose codes lie below or above a code.
 #include <cstdint>
@@ -118,8 +118,8 @@ Place RunTrim(Program& p) {
   }
 
   LinePass(p.fs, {source, Statement::kTrimOpenSource, Statement::kTrimReadLine},
-           {output, TextWriter::Mode::kCreateNew, Statement::kTrimOpenOutput,
-            Statement::kTrimWriteOutput, Statement::kTrimCloseOutput},
+           {output, Statement::kTrimOpenOutput, Statement::kTrimWriteOutput,
+            Statement::kTrimCloseOutput},
            TrimTransform(*rule));
   return Place::kUtilitiesMenu;
 }

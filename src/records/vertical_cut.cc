@@ -15,13 +15,13 @@
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/gathered_writes.h"
 #include "text/line_pass.h"
 
 namespace feldor {
 
 namespace {
 
-constexpr int kPadMenuEntry = 13;
 constexpr std::string_view kVerticalTitle = "V = Vertical cuts from ASCII files";
 constexpr std::string_view kPadTitle = "P = PAD records with a Character on the right";
 
@@ -42,6 +42,11 @@ constexpr std::string_view kPadTitle = "P = PAD records with a Character on the 
   } else {
     for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
   }
+}
+
+// Puts a plain line's end, CR LF or LF, at `to`, which has room for two bytes.
+[[gnu::always_inline]] inline void PutLineEnd(char* to, std::string_view end) {
+  std::memcpy(to, end.size() == 2 ? "\r\n" : "\n", 2);
 }
 
 // The bytes [from, from + count) of a line held whole, clipped to it.
@@ -79,6 +84,8 @@ class SectionCut {
       room += kShortLine + s.filling.size();
     }
     assembled_.resize(room);
+    // Fillings of many kilobytes may leave no room to put a line together in place.
+    in_place_ = room + 2 <= GatheredWrites::kBlockBytes;
   }
 
   bool operator()(TextReader& in, const TextLine& line, TextWriter& out) {
@@ -121,6 +128,50 @@ class SectionCut {
     return true;
   }
 
+  // A block of plain lines: each line is put together in the gathered block, with the line
+  // end it has in the block (the one the writer writes), and the block goes to the writer
+  // before the next is read.
+  bool Plain(std::string_view lines, TextWriter& out) {
+    PlainLines walk(lines);
+    std::string_view line;
+    const char* next = nullptr;
+    while (walk.Next(line, next)) {
+      if (static_cast<double>(line.size()) < last_to_) {
+        gathered_.Flush(out);
+        too_short_ = true;
+        return false;
+      }
+      const std::string_view end(line.data() + line.size(),
+                                 static_cast<std::size_t>(next - line.data()) - line.size());
+      if (line.size() <= kShortLine && in_place_) {
+        char* const start = gathered_.Room(assembled_.size() + 2, out);
+        char* at = start;
+        for (int i = 0; i <= last_; ++i) {
+          const Cut& cut = cuts_[static_cast<std::size_t>(i)];
+          const std::string_view part = Part(line, cut.from, cut.count);
+          CopySmall(at, part.data(), part.size());
+          at += part.size();
+          if (!cut.filling.empty()) {
+            std::memcpy(at, cut.filling.data(), cut.filling.size());
+            at += cut.filling.size();
+          }
+        }
+        PutLineEnd(at, end);
+        at += end.size();
+        gathered_.Gathered(static_cast<std::size_t>(at - start), out);
+        continue;
+      }
+      for (int i = 0; i <= last_; ++i) {
+        const Cut& cut = cuts_[static_cast<std::size_t>(i)];
+        gathered_.Write(Part(line, cut.from, cut.count), out);
+        gathered_.Write(cut.filling, out);
+      }
+      gathered_.Write(end, out);
+    }
+    gathered_.Flush(out);
+    return true;
+  }
+
   bool too_short() const { return too_short_; }
 
  private:
@@ -133,6 +184,8 @@ class SectionCut {
   static constexpr std::size_t kShortLine = 256;
   std::array<Cut, kMaxSections> cuts_{};
   std::string assembled_;  // room for the sections of a short line and every filling
+  GatheredWrites gathered_;
+  bool in_place_;
   int last_;
   double last_to_;
   bool too_short_ = false;
@@ -154,8 +207,34 @@ class LeftCut {
     return true;
   }
 
+  // A block of plain lines, gathered as the sections of a cut are.
+  bool Plain(std::string_view lines, TextWriter& out) {
+    PlainLines walk(lines);
+    std::string_view line;
+    const char* next = nullptr;
+    while (walk.Next(line, next)) {
+      const std::string_view kept = Part(line, 0, keep_);
+      const std::string_view end(line.data() + line.size(),
+                                 static_cast<std::size_t>(next - line.data()) - line.size());
+      if (kept.size() <= kShortPart) {
+        char* const at = gathered_.Room(kept.size() + 2, out);
+        CopySmall(at, kept.data(), kept.size());
+        PutLineEnd(at + kept.size(), end);
+        gathered_.Gathered(kept.size() + end.size(), out);
+        continue;
+      }
+      gathered_.Write(kept, out);
+      gathered_.Write(end, out);
+    }
+    gathered_.Flush(out);
+    return true;
+  }
+
  private:
+  // Kept parts up to this long are copied into the gathered block in place.
+  static constexpr std::size_t kShortPart = 256;
   std::int64_t keep_;
+  GatheredWrites gathered_;
 };
 
 // Every line padded to the record length and cut back to it.
@@ -275,8 +354,9 @@ Step AskSections(Program& p, SectionTable& table, std::string& source_name,
 }  // namespace
 
 void PrintTitle(Program& p) {
-  const std::string_view title = p.MenuChoice == kPadMenuEntry ? kPadTitle : kVerticalTitle;
-  PrintLineAt(p, 4, 40 - static_cast<int>(title.size()) / 2, title);
+  const std::string_view title =
+      p.MenuChoice == EntryOf(Place::kVerticalCut, true) ? kPadTitle : kVerticalTitle;
+  PrintTitleLine(p, 4, title);
 }
 
 bool SourceRefused(Program& p, const std::string& source_name) {
@@ -290,8 +370,8 @@ CutEnd CutLines(FileSystem& fs, const SectionTable& table, bool pad_records,
                 std::size_t source_buffer) {
   const PassSource source{source_name, Statement::kVerticalCutOpen, Statement::kVerticalReadLine,
                           source_buffer};
-  const PassOutput output{output_name, TextWriter::Mode::kCreateNew, Statement::kVerticalCutOpen,
-                          Statement::kVerticalWriteOutput, Statement::kVerticalCloseOutput};
+  const PassOutput output{output_name, Statement::kVerticalCutOpen, Statement::kVerticalWriteOutput,
+                          Statement::kVerticalCloseOutput};
   if (pad_records) {
     LinePass(fs, source, output, PadCut(table));
     return CutEnd::kSourceExhausted;

@@ -62,8 +62,8 @@ bool SourceRefused(Program& p, const std::string& source_name);
 // How the pass ended.
 enum class CutEnd { kSourceExhausted, kLineTooShort };
 
-// Opens the source and appends to the output (creating it), and writes one output line for
-// each source line as the table and `pad_records` say, until the source ends or a line is
+// Opens the source and creates the output new (never over an existing file), and writes one output
+// line for each source line as the table and `pad_records` say, until the source ends or a line is
 // shorter than the last section's TO byte (not in a left cut): that line and the rest are not
 // written. Every byte written stays in the output; failures go to the trap with the vertical
 // cut's statements.

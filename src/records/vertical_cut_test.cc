@@ -6,16 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "files/file_system.h"
 #include "menus/place_loop.h"
 #include "shell/failure.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "text/text_file.h"
 
 namespace feldor {
 namespace {
@@ -146,6 +149,7 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
       {"left cut", Table({{1, 20, ""}}, true)},
+      {"left cut to a TO that rounds up", Table({{1, 20.6f, ""}}, true)},
       {"left cut above 32767", Table({{1, 40000, ""}}, true)},
       {"padded with periods", Table({{1, 45, ""}}, true, '.'), true},
       {"padded to a length with a fraction", Table({{1, 21.5f, ""}}, true, '#'), true},
@@ -173,6 +177,59 @@ TEST_F(CutLinesTest, LinesOfMegabytesCutWithPartsFarIntoThem) {
   Check(lines, Table({{1, 4000000, ""}}, true, '.'), true, {TextReader::kDefaultBuffer});
 }
 
+// Random sources of lines of every length, some longer than the small buffers, and the bytes
+// that make lines not plain (a lone CR or LF, NULs), with either line ends: cutting plain
+// blocks must give what cutting one line at a time gives, up to the same too-short line. That
+// cut is made by a NUL before every line end, which the reader drops but which makes no line
+// plain.
+TEST_F(CutLinesTest, PlainBlocksGiveWhatLineByLineGives) {
+  std::mt19937 random(1020);
+  const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r"};
+  const SectionTable tables[] = {
+      Table({{10, 20, ""}, {1, 5, ""}}),
+      Table({{3, 3, "<>"}, {30, 300, "(3,46)"}, {1, 2, ""}}),
+      Table({{1, 20, ""}}, true),
+      Table({{1, 500, ""}}, true),
+  };
+  support::ScopedCurrentDir cd(dir.path());
+  for (int n = 0; n < 40; ++n) {
+    std::string source;
+    std::string line_by_line_source;
+    const int lines = 1 + static_cast<int>(random() % 300);
+    // Most sources have a line too short for the sections somewhere.
+    const std::size_t shortest = n % 4 == 0 ? 5 : 20;
+    for (int i = 0; i < lines; ++i) {
+      std::string line =
+          Text(shortest + random() % (n % 2 == 0 ? 100 : 700), static_cast<unsigned>(random()));
+      if (random() % 50 == 0) line.insert(line.size() / 2, 1, '\0');
+      const std::string& end = ends[random() % std::size(ends)];
+      source += line + end;
+      line_by_line_source += line + '\0' + end;
+    }
+    for (const LineEnds line_ends : {LineEnds::kPc, LineEnds::kUnix}) {
+      SetLineEnds(line_ends);
+      for (std::size_t t = 0; t < std::size(tables); ++t) {
+        SCOPED_TRACE("source " + std::to_string(n) + (line_ends == LineEnds::kUnix ? " unix" : "") +
+                     ", table " + std::to_string(t));
+        std::remove("OUT.TXT");
+        Write("SRC.TXT", line_by_line_source);
+        const CutEnd line_by_line_end = CutLines(RealFileSystem(), tables[t], false, "SRC.TXT",
+                                                 "OUT.TXT", TextReader::kDefaultBuffer);
+        const std::string line_by_line = Read("OUT.TXT");
+        Write("SRC.TXT", source);
+        for (std::size_t buffer : {16u, 64u, 333u, 1u << 20}) {
+          std::remove("OUT.TXT");
+          EXPECT_EQ(CutLines(RealFileSystem(), tables[t], false, "SRC.TXT", "OUT.TXT", buffer),
+                    line_by_line_end)
+              << "buffer " << buffer;
+          EXPECT_TRUE(Read("OUT.TXT") == line_by_line) << "buffer " << buffer;
+        }
+      }
+      SetLineEnds(LineEnds::kPc);
+    }
+  }
+}
+
 // The whole program in the test's directory: the pause snapshots and the one taken at the end.
 class VerticalCutRun : public support::TempDirTest {
  protected:
@@ -187,14 +244,6 @@ class VerticalCutRun : public support::TempDirTest {
     EXPECT_FALSE(h.Run([](Program& p) { RunProgram(p); })) << "the program ended";
     h.Snap();
     return h.Snapshots();
-  }
-
-  static const Snapshot* PauseWith(const std::vector<Snapshot>& snaps, int row, int col,
-                                   const std::string& text) {
-    for (const Snapshot& s : snaps) {
-      if (s.pause && s.Text(row, col, static_cast<int>(text.size())) == text) return &s;
-    }
-    return nullptr;
   }
 };
 
@@ -237,9 +286,7 @@ TEST_F(VerticalCutRun, NoticesWithTheirPlacesTonesAndWhereTheRunGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Snapshot> snaps = Play(c.keys);
-    const Snapshot* notice = PauseWith(snaps, c.row, c.col, c.text);
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
-    EXPECT_EQ(notice->tones, c.tones);
+    ASSERT_NE(support::ExpectNotice(snaps, c.row, c.col, c.text, c.tones), nullptr);
     EXPECT_EQ(snaps.back().Text(c.then_row, c.then_col, static_cast<int>(c.then.size())), c.then)
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
@@ -271,6 +318,16 @@ TEST_F(VerticalCutRun, RefusalsWithoutANoticeSoundTheirToneOnly) {
         << snaps.back().Picture();
     EXPECT_EQ(support::ListFiles(dir.path()), (std::vector<std::string>{"BIN.DAT", "REC.TXT"}));
   }
+}
+
+TEST_F(VerticalCutRun, AnExampleLineOfTheLongestTextIsShown) {
+  const std::vector<Snapshot> snaps = Play("VREC.TXT\n2\n1\n5\n1\n32767\nOUT.TXT\n\n");
+  const Snapshot& last = snaps.back();
+  EXPECT_EQ(last.tones, "-");
+  // 32767 = 409 * 80 + 47: the example's last row holds 47 letters.
+  EXPECT_EQ(last.Text(21, 1, 80), std::string(80, 'Z'));
+  EXPECT_EQ(last.Text(22, 1, 48), std::string(47, 'Z') + " ");
+  EXPECT_EQ(last.Text(24, 1, 29), "Is this what you want (Y/n)? ") << last.Picture();
 }
 
 TEST_F(VerticalCutRun, AFromAndToThatRoundToOneAreAccepted) {
@@ -311,8 +368,8 @@ TEST_F(VerticalCutRun, AFullDiskMidPassKeepsEveryByteWritten) {
     FailingFileSystem fs;
     fs.FailWritesAfterBytes(555555);
     const std::vector<Snapshot> snaps = Play(c.keys, fs);
-    const Snapshot* notice = PauseWith(snaps, 23, 26, "DISK is FULL.  Use New Disk");
-    ASSERT_NE(notice, nullptr) << snaps.back().Picture();
+    ASSERT_NE(support::ExpectNotice(snaps, 23, 26, "DISK is FULL.  Use New Disk", "3000/2"),
+              nullptr);
     EXPECT_EQ(snaps.back().Text(19, 20, 34), "V = Vertical cuts from ASCII files");
     EXPECT_TRUE(Read("OUT.TXT") == expected.substr(0, 555555)) << "the output differs";
     EXPECT_TRUE(Read("SRC.TXT") == source);

@@ -211,6 +211,14 @@ std::string PrintedWhole(std::int64_t value) { return WholeText(value) + " "; }
 
 double ReadNumber(std::string_view text) { return ValueOf(ScanNumber(text)); }
 
+std::string CommasAsBlanks(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ',') c = ' ';
+  }
+  return out;
+}
+
 bool ParseNumberReply(std::string_view text, double& value) {
   Scan s = ScanNumber(text);
   bool only_blanks = true;
@@ -231,6 +239,13 @@ float SingleNumber(std::string_view text) {
   if (value > FLT_MAX) return FLT_MAX;
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
+}
+
+std::int64_t CappedWhole(std::string_view reply, std::int64_t below_one) {
+  const double number = std::floor(ReadNumber(reply));
+  if (!(number >= 1)) return below_one;
+  constexpr std::int64_t kCap = std::int64_t{1} << 62;
+  return number >= static_cast<double>(kCap) ? kCap : static_cast<std::int64_t>(number);
 }
 
 std::int64_t RoundHalfEven(double value) {

@@ -35,6 +35,12 @@ std::string PrintedWhole(std::int64_t value);
 // beyond the range of a double gives the largest double of its sign, one too small gives 0.
 double ReadNumber(std::string_view text);
 
+// The reply with every comma turned into a space, so that the number read from it skips the
+// commas as it skips blanks: 1,700 is 1700. For the counts and sizes the cutting prompts ask
+// for, where the help page promises that commas are okay; replies that give the comma a
+// meaning of its own (the fillings, the colour pair) never go through it.
+std::string CommasAsBlanks(std::string_view text);
+
 // True when the whole text is one number (blanks around it allowed; empty counts as 0), as
 // the numeric entry accepts it; the value goes to `value`.
 bool ParseNumberReply(std::string_view text, double& value);
@@ -42,6 +48,11 @@ bool ParseNumberReply(std::string_view text, double& value);
 // The number read from a text (ReadNumber) as single precision holds it; beyond its range,
 // its largest value of that sign. The numbers the operations keep at single precision.
 float SingleNumber(std::string_view text);
+
+// The whole part of the number a reply starts with (ReadNumber), for a count, a length or a
+// position typed as an answer: `below_one` when it is below 1 or no number at all, and at most
+// 2^62, beyond the length of any file.
+std::int64_t CappedWhole(std::string_view reply, std::int64_t below_one);
 
 // Nearest whole number, halves to the even neighbour; beyond the 64-bit range it saturates,
 // and NaN gives 0.

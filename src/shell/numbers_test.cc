@@ -167,6 +167,26 @@ TEST(SingleNumber, SinglePrecisionWithinItsRange) {
   EXPECT_EQ(SingleNumber("-1D300"), -std::numeric_limits<float>::max());
 }
 
+TEST(CappedWhole, TakesTheWholePartOfTheLeadingNumber) {
+  constexpr std::int64_t kCap = std::int64_t{1} << 62;
+  struct Case {
+    const char* reply;
+    std::int64_t below_one;
+    std::int64_t whole;
+  };
+  const Case cases[] = {
+      {"", 0, 0},      {"5", 0, 5},      {"5.9", 0, 5},     {" 12 bytes", 0, 12},
+      {"abc", 0, 0},   {"-3", 0, 0},     {".5", 0, 0},      {"1", 0, 1},
+      {"&H10", 0, 16}, {"1E3", 0, 1000}, {"1E30", 0, kCap}, {"4611686018427387904", 0, kCap},
+      {"", 80, 80},    {"0.99", 80, 80}, {"-5", 80, 80},    {"1", 80, 1},
+      {"1.5", 80, 1},  {"2", 80, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CappedWhole(c.reply, c.below_one), c.whole)
+        << "reply \"" << c.reply << "\", " << c.below_one << " below 1";
+  }
+}
+
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   struct Case {
     double value;

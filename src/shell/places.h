@@ -84,6 +84,19 @@ constexpr Place PlaceOfEntry(Menu menu, int entry) {
   return Place::kEnd;
 }
 
+// The entry number that starts a place in its menu's key table: its first entry, or with
+// `second` its second (the P of the vertical cut, the L of the line statistics); 0 for none.
+constexpr int EntryOf(Place place, bool second = false) {
+  switch (place) {
+#define FELDOR_PLACE_ENTRY(name, m, e, e2) \
+  case Place::k##name: return second ? e2 : e;
+    FELDOR_PLACES(FELDOR_PLACE_ENTRY)
+#undef FELDOR_PLACE_ENTRY
+    case Place::kEnd: break;
+  }
+  return 0;
+}
+
 // Runs one place and returns the next one (no failure handling).
 Place RunPlace(Program& p, Place place);
 

@@ -16,6 +16,7 @@ namespace feldor {
 
 class FileSystem;
 class PrinterPort;
+struct RunFacts;
 
 struct ScreenColours {
   int Foreground = 7;  // 0-15
@@ -24,6 +25,16 @@ struct ScreenColours {
 
 enum class FileKind { kUnknown = 0, kAscii = 1, kBinary = 2 };
 
+// What the data range's closing report shows (records/data_range.cc), kept from its filtering
+// to the report: the error trap resumes at the report, straight from a line whose field could
+// not be compared.
+struct RangeReport {
+  std::string output;  // the file the run made; empty once reported
+  std::string start;   // the start text
+  std::int64_t searched = 0;
+  std::int64_t saved = 0;
+};
+
 struct Program {
   Program(Console& console_in, FileSystem& fs_in) : console(console_in), fs(fs_in) {}
 
@@ -31,6 +42,9 @@ struct Program {
   FileSystem& fs;
   // The printer; null means the system's (files/printer.h). Tests put their own here.
   PrinterPort* printers = nullptr;
+  // What the operation under way has written, for the terminal's result line
+  // (shell/run_facts.h); null where nothing is gathered, as in scripted sessions.
+  RunFacts* run = nullptr;
   Screen& screen() { return console.screen(); }
 
   std::string command_line;  // the words after the program's name, joined by single spaces
@@ -52,6 +66,7 @@ struct Program {
   bool QuietTest = false;
 
   int ClusterSize = 0;  // the binary cut's record length, kept between runs
+  RangeReport range_report;
 };
 
 }  // namespace feldor

@@ -25,6 +25,11 @@ void PrintLineAt(Program& p, int row, int col, std::string_view text) {
   p.screen().Locate(row, col);
   p.screen().PrintLine(text);
 }
+
+void PrintTitleLine(Program& p, int row, std::string_view title) {
+  PrintLineAt(p, row, 40 - static_cast<int>(title.size()) / 2, title);
+}
+
 void Tab(Program& p, int col) {
   Screen& s = p.screen();
   if (s.wrap_pending() || s.col() > col) s.LineEnd();
@@ -188,7 +193,7 @@ double NumericEntry(Program& p, std::string_view prompt) {
     Print(p, prompt);
     std::string reply = LineEntry(p);
     double value = 0;
-    if (ParseNumberReply(reply, value)) return value;
+    if (ParseNumberReply(CommasAsBlanks(reply), value)) return value;
     PrintLine(p, "Redo from start");
   }
 }

@@ -22,6 +22,9 @@ void Print(Program& p, std::string_view text);
 void PrintLine(Program& p, std::string_view text);
 void PrintAt(Program& p, int row, int col, std::string_view text);
 void PrintLineAt(Program& p, int row, int col, std::string_view text);
+// A title on `row` centred as the operations' titles stand: from column 40 - length / 2 (the
+// half rounded down), then a line end.
+void PrintTitleLine(Program& p, int row, std::string_view title);
 // A file's text, its characters as the character set shows them (see Screen::PrintText).
 void PrintText(Program& p, std::string_view text);
 void PrintTextAt(Program& p, int row, int col, std::string_view text);
@@ -90,7 +93,8 @@ void RunCommandShell(Program& p);
 // one back, Esc clears the entry, Enter ends it (and ends the screen line).
 std::string LineEntry(Program& p);
 // Prints the prompt at the cursor and reads a number; a reply that is not a number gets
-// "Redo from start" on the next row and the prompt again below it. An empty reply is 0.
+// "Redo from start" on the next row and the prompt again below it. An empty reply is 0, and
+// commas are skipped like blanks (CommasAsBlanks): 1,000 is 1000.
 double NumericEntry(Program& p, std::string_view prompt);
 // The quoted entry at (row, col), at most `limit` characters. Empty when the user pressed
 // Enter on an empty field or Esc.

@@ -17,10 +17,16 @@
 namespace feldor {
 
 class GatheredWrites {
+  static constexpr std::size_t kHandOver = TextWriter::kDefaultBuffer;
+
  public:
+  static constexpr std::size_t kBlockBytes = 2 * kHandOver;
+
   GatheredWrites() : block_(new char[kBlockBytes]) {}
 
   void Write(std::string_view piece, TextWriter& out) {
+    // An empty piece may have no bytes behind it at all, and memcpy must not see that.
+    if (piece.empty()) return;
     if (piece.size() > kBlockBytes - used_) {
       Flush(out);
       out.Write(piece);
@@ -28,6 +34,17 @@ class GatheredWrites {
     }
     std::memcpy(block_.get() + used_, piece.data(), piece.size());
     used_ += piece.size();
+    if (used_ >= kHandOver) Flush(out);
+  }
+
+  // Room for `n` bytes (no more than kBlockBytes) after what is gathered, for a piece built
+  // in place; Gathered(n) then takes the n bytes written there.
+  char* Room(std::size_t n, TextWriter& out) {
+    if (n > kBlockBytes - used_) Flush(out);
+    return block_.get() + used_;
+  }
+  void Gathered(std::size_t n, TextWriter& out) {
+    used_ += n;
     if (used_ >= kHandOver) Flush(out);
   }
 
@@ -40,9 +57,6 @@ class GatheredWrites {
   }
 
  private:
-  static constexpr std::size_t kHandOver = TextWriter::kDefaultBuffer;
-  static constexpr std::size_t kBlockBytes = 2 * kHandOver;
-
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "text/byte_masks.h"
 #include "text/text_file_blocks.h"
 
 namespace feldor {
@@ -196,10 +197,7 @@ void BlockMasksSse2(const char* q, std::uint64_t& cr, std::uint64_t& lf, std::ui
   cr = lf = nul = eof = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
-    const auto bits = [v, i](char c) {
-      const __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
-    };
+    const auto bits = [v, i](char c) { return ByteMask16(v, c) << (16 * i); };
     cr |= bits(kCr);
     lf |= bits(kLf);
     nul |= bits(kNul);
@@ -218,14 +216,6 @@ const char* CountBlocksSse2(LineCounter<kUnix>& counter, const char* p, const ch
   return p;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits64Avx2(__m256i lo, __m256i hi,
-                                                                            char c) {
-  const __m256i x = _mm256_set1_epi8(c);
-  const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, x)));
-  const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, x)));
-  return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
-}
-
 template <bool kUnix>
 [[gnu::target("avx2,popcnt")]] const char* CountBlocksAvx2(LineCounter<kUnix>& shared,
                                                            const char* p, const char* end) {
@@ -239,12 +229,12 @@ template <bool kUnix>
     const __m256i stops =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(lo, nul), _mm256_cmpeq_epi8(lo, eof)),
                         _mm256_or_si256(_mm256_cmpeq_epi8(hi, nul), _mm256_cmpeq_epi8(hi, eof)));
-    const std::uint64_t cr = Bits64Avx2(lo, hi, kCr);
-    const std::uint64_t lf = Bits64Avx2(lo, hi, kLf);
+    const std::uint64_t cr = ByteMask64Avx2(lo, hi, kCr);
+    const std::uint64_t lf = ByteMask64Avx2(lo, hi, kLf);
     if (_mm256_testz_si256(stops, stops)) {
       counter.CleanBlock(p, cr, lf);
     } else {
-      counter.Block(p, cr, lf, Bits64Avx2(lo, hi, kNul), Bits64Avx2(lo, hi, kEndOfFile));
+      counter.Block(p, cr, lf, ByteMask64Avx2(lo, hi, kNul), ByteMask64Avx2(lo, hi, kEndOfFile));
     }
     p += 64;
   }
@@ -293,7 +283,8 @@ template <bool kUnix>
         _mm256_or_si256(_mm256_cmpeq_epi8(hi, nul), _mm256_cmpeq_epi8(hi, eof))));
     const std::uint64_t other =
         static_cast<std::uint64_t>(other_lo) | (static_cast<std::uint64_t>(other_hi) << 32);
-    if (!walk.Block(buffer, base, Bits64Avx2(lo, hi, kCr), Bits64Avx2(lo, hi, kLf), other)) {
+    if (!walk.Block(buffer, base, ByteMask64Avx2(lo, hi, kCr), ByteMask64Avx2(lo, hi, kLf),
+                    other)) {
       break;
     }
   }

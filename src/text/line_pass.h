@@ -2,12 +2,13 @@
 // writes what it makes of them.
 //
 // LinePass opens a source (TextReader) and an output (TextWriter), hands each line in turn to
-// a transform, and closes both; ReadPass does the same with no output (statistics, find,
-// print); StepPass reads two sources in step (glue). The transform is a template parameter, so
-// each pass is compiled once per transform, as the cutting loop is once per piece rule, and
-// the steady state allocates nothing. A transform gets the reader (for the whole of a long
-// line: LineBytes, CopyLine and the like), the line and the writer, writes what it makes and
-// returns whether the pass goes on; returning false stops it before the next line is read.
+// a transform, and closes both; StepPass reads two sources in step (glue). An operation that
+// only reads lines walks a TextReader itself, with ForEachLine for the plain runs. The transform is
+// a template parameter, so each pass is compiled once per transform, as the cutting loop is once
+// per piece rule, and the steady state allocates nothing. A transform gets the reader (for the
+// whole of a long line: LineBytes, CopyLine and the like), the line and the writer, writes what it
+// makes and returns whether the pass goes on; returning false stops it before the next line is
+// read.
 //
 // A transform may also take plain lines (TextReader::TakePlainLines) a block at a time, which
 // is much faster on files of short lines: a block holds whole lines as the file holds them,
@@ -36,32 +37,12 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/file_system.h"
 #include "shell/failure.h"
+#include "text/byte_masks.h"
 #include "text/text_file.h"
 
 namespace feldor {
-
-// Bit k set where byte k of the 64 bytes at `p` is a LF.
-inline std::uint64_t LineFeedMask64(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto bits = [&lf](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-  };
-  return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
-#else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(p[k] == '\n') << k;
-  return mask;
-#endif
-}
 
 // The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
 // of plain lines.
@@ -83,14 +64,14 @@ struct PassSource {
   std::size_t buffer = TextReader::kDefaultBuffer;
 };
 
-// An output of a pass: a typed name, how it is opened, the statements of its open, writes and
-// close, the writer's buffer.
+// An output of a pass: a typed name, the statements of its open, writes and close, how it is
+// opened (created new, never over an existing file, unless told otherwise), the writer's buffer.
 struct PassOutput {
   std::string name;
-  TextWriter::Mode mode = TextWriter::Mode::kAppend;
   Statement open;
   Statement write;
   Statement close;
+  TextWriter::Mode mode = TextWriter::Mode::kCreateNew;
   std::size_t buffer = TextWriter::kDefaultBuffer;
 };
 
@@ -128,28 +109,27 @@ void LinePass(FileSystem& fs, const PassSource& source, const PassOutput& output
   in.Close();
 }
 
-// visit(TextReader& in, const TextLine& line) -> bool
-template <class Visit>
-void ReadPass(FileSystem& fs, const PassSource& source, Visit&& visit) {
-  TextReader in(fs, source.name, source.open, source.read, source.buffer);
-  while (!in.AtEnd()) {
-    const TextLine line = in.NextLine();
-    if (!visit(in, line)) break;
-  }
-  in.Close();
-}
+// The lines one source of a StepPass had left when the other ended (0 when both ended
+// together or the transform stopped the pass), and whether they were the left source's.
+struct StepRest {
+  std::int64_t lines = 0;
+  bool left = false;
+};
 
 // Reads the two sources in step, a line of each at a time, for as long as both have lines:
 // transform(TextReader& left_in, const TextLine& left, TextReader& right_in,
 //           const TextLine& right, TextWriter& out) -> bool
+// and counts the lines left in the longer one.
 template <class Transform>
-void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
-              const PassOutput& output, Transform&& transform) {
+StepRest StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
+                  const PassOutput& output, Transform&& transform) {
   TextReader left(fs, left_source.name, left_source.open, left_source.read, left_source.buffer);
   TextReader right(fs, right_source.name, right_source.open, right_source.read,
                    right_source.buffer);
   TextWriter out(fs, output.name, output.mode, output.open, output.write, output.close,
                  output.buffer);
+  bool stopped = false;        // the transform ended the pass
+  std::int64_t held_left = 0;  // left lines taken from the reader but not paired
   if constexpr (TakesPlainLinePairs<std::remove_reference_t<Transform>>) {
     // Plain lines of the left taken from its reader and not yet paired.
     std::string_view left_block;
@@ -161,7 +141,10 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
         if (run.lines == 0) {
           const TextLine left_line = left.NextLine();
           const TextLine right_line = right.NextLine();
-          if (!transform(left, left_line, right, right_line, out)) break;
+          if (!transform(left, left_line, right, right_line, out)) {
+            stopped = true;
+            break;
+          }
           continue;
         }
         left_block = run.bytes;
@@ -182,18 +165,36 @@ void StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& r
       left_block.remove_prefix(line_end + 1);
       --left_lines;
       const TextLine right_line = right.NextLine();
-      if (!transform(left, left_line, right, right_line, out)) break;
+      if (!transform(left, left_line, right, right_line, out)) {
+        stopped = true;
+        break;
+      }
     }
+    held_left = left_lines;
   } else {
     while (!left.AtEnd() && !right.AtEnd()) {
       const TextLine left_line = left.NextLine();
       const TextLine right_line = right.NextLine();
-      if (!transform(left, left_line, right, right_line, out)) break;
+      if (!transform(left, left_line, right, right_line, out)) {
+        stopped = true;
+        break;
+      }
     }
   }
   out.Close();
+  StepRest rest;
+  if (!stopped && (held_left > 0 || left.AtEnd() != right.AtEnd())) {
+    rest.left = held_left > 0 || !left.AtEnd();
+    rest.lines = held_left;
+    TextReader& longer = rest.left ? left : right;
+    while (!longer.AtEnd()) {
+      longer.NextLine();
+      ++rest.lines;
+    }
+  }
   left.Close();
   right.Close();
+  return rest;
 }
 
 // Calls f and tells whether to go on: f may return void (always go on) or a bool.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -21,13 +22,17 @@ namespace feldor {
 namespace {
 
 using S = Statement;
+using support::Ended;
+
+// The passes run with each of the program's line ends.
+class LinePasses : public support::EachLineEnds {};
 
 PassSource Source(const std::string& name, std::size_t buffer = TextReader::kDefaultBuffer) {
   return {name, S::kVerticalCutOpen, S::kCutReadLine, buffer};
 }
 PassOutput Output(const std::string& name, std::size_t buffer = TextWriter::kDefaultBuffer) {
   return {
-      name,  TextWriter::Mode::kAppend, S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece,
+      name,  S::kVerticalCutOpen, S::kCutWritePiece, S::kCutClosePiece, TextWriter::Mode::kAppend,
       buffer};
 }
 
@@ -42,34 +47,34 @@ bool Reverse(TextReader& in, const TextLine& line, TextWriter& out) {
   return true;
 }
 
-TEST(LinePass, HandsEveryLineToTheTransformAtEveryBufferSize) {
+TEST_P(LinePasses, HandEveryLineToTheTransformAtEveryBufferSize) {
   support::TempDir dir;
   // Lines longer than the smallest buffers, an empty one, and a last line without a line end.
-  support::WriteFile(dir / "IN", "abc\r\n\r\nlonger line here\r\nend");
+  support::WriteFile(dir / "IN", Ended("abc\r\n\r\nlonger line here\r\nend"));
   for (std::size_t buffer : {3u, 4u, 7u, 64u, 1u << 20}) {
     SCOPED_TRACE(buffer);
     const std::string out = dir / ("OUT" + std::to_string(buffer));
     LinePass(RealFileSystem(), Source(dir / "IN", buffer), Output(out, buffer), Reverse);
-    EXPECT_EQ(support::ReadFile(out), "cba\r\n\r\nereh enil regnol\r\ndne\r\n");
+    EXPECT_EQ(support::ReadFile(out), Ended("cba\r\n\r\nereh enil regnol\r\ndne\r\n"));
   }
 }
 
-TEST(LinePass, ATransformThatSaysStopEndsThePassWithWhatItWrote) {
+TEST_P(LinePasses, ATransformThatSaysStopEndsThePassWithWhatItWrote) {
   support::TempDir dir;
-  support::WriteFile(dir / "IN", "1\r\n2\r\nSTOP\r\n4\r\n");
+  support::WriteFile(dir / "IN", Ended("1\r\n2\r\nSTOP\r\n4\r\n"));
   LinePass(RealFileSystem(), Source(dir / "IN"), Output(dir / "OUT"),
            [](TextReader&, const TextLine& line, TextWriter& out) {
              if (line.head == "STOP") return false;
              out.WriteLine(line.head);
              return true;
            });
-  EXPECT_EQ(support::ReadFile(dir / "OUT"), "1\r\n2\r\n");
+  EXPECT_EQ(support::ReadFile(dir / "OUT"), Ended("1\r\n2\r\n"));
 }
 
-TEST(LinePass, AFullDiskKeepsEveryByteWrittenBeforeItAndLeavesTheSourceAlone) {
+TEST_P(LinePasses, AFullDiskKeepsEveryByteWrittenBeforeItAndLeavesTheSourceAlone) {
   support::TempDir dir;
   std::string source;
-  for (int i = 0; i < 200; ++i) source += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 200; ++i) source += "line " + std::to_string(i) + Ended("\r\n");
   support::WriteFile(dir / "IN", source);
   for (std::int64_t budget : {0, 1, 5, 100, 1000}) {
     SCOPED_TRACE(budget);
@@ -146,7 +151,7 @@ TEST(ForEachPlainLine, GivesEveryLineWithAndWithoutItsEndAcrossMaskBlocks) {
   EXPECT_EQ(seen_with_ends, with_ends);
 }
 
-TEST(ForEachLine, PlainRunsAndOtherLinesTogetherAreEveryLineInOrder) {
+TEST_P(LinePasses, ForEachLineGivesPlainRunsAndOtherLinesTogetherInOrder) {
   support::TempDir dir;
   // NULs, a LF inside a line and a last line without an end are not plain.
   const char kSource[] = "one\r\ntwo\r\nth\0ree\r\nfo\nur\r\nfive\r\nsix";
@@ -164,22 +169,12 @@ TEST(ForEachLine, PlainRunsAndOtherLinesTogetherAreEveryLineInOrder) {
           });
           seen += "|";
         });
-    EXPECT_EQ(seen, "one|two|three|fo\nur|five|six|");
+    // By the PC's rules a lone LF is data; by Unix's it ends a line.
+    EXPECT_EQ(seen, Unix() ? "one|two|three|fo|ur|five|six|" : "one|two|three|fo\nur|five|six|");
   }
 }
 
-TEST(ReadPass, VisitsLinesInOrderWithoutAnOutput) {
-  support::TempDir dir;
-  support::WriteFile(dir / "IN", "a\r\nbb\r\nccc");
-  std::string seen;
-  ReadPass(RealFileSystem(), Source(dir / "IN", 2), [&](TextReader&, const TextLine& line) {
-    seen += std::to_string(line.length);
-    return true;
-  });
-  EXPECT_EQ(seen, "123");
-}
-
-TEST(StepPass, StopsWithTheShorterSource) {
+TEST_P(LinePasses, StepPassStopsWithTheShorterSource) {
   support::TempDir dir;
   struct Case {
     std::string left, right, glued;
@@ -193,8 +188,8 @@ TEST(StepPass, StopsWithTheShorterSource) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string tag = std::to_string(++n);
-    support::WriteFile(dir / ("L" + tag), c.left);
-    support::WriteFile(dir / ("R" + tag), c.right);
+    support::WriteFile(dir / ("L" + tag), Ended(c.left));
+    support::WriteFile(dir / ("R" + tag), Ended(c.right));
     StepPass(RealFileSystem(), Source(dir / ("L" + tag)), Source(dir / ("R" + tag)),
              Output(dir / ("G" + tag)),
              [](TextReader&, const TextLine& l, TextReader&, const TextLine& r, TextWriter& out) {
@@ -203,7 +198,7 @@ TEST(StepPass, StopsWithTheShorterSource) {
                out.WriteLine(r.head);
                return true;
              });
-    EXPECT_EQ(support::ReadFile(dir / ("G" + tag)), c.glued) << tag;
+    EXPECT_EQ(support::ReadFile(dir / ("G" + tag)), Ended(c.glued)) << tag;
   }
 }
 
@@ -293,21 +288,12 @@ struct PairedInBlocks {
 };
 
 // Taking plain blocks must give the very bytes that taking the lines one by one gives.
-// The program's line ends for as long as it lives.
-class ScopedLineEnds {
- public:
-  explicit ScopedLineEnds(LineEnds ends) { SetLineEnds(ends); }
-  ~ScopedLineEnds() { SetLineEnds(LineEnds::kPc); }
-};
-
-TEST(LinePass, PlainBlocksGiveWhatLineByLineGives) {
+TEST_P(LinePasses, PlainBlocksGiveWhatLineByLineGives) {
   support::TempDir dir;
   int blocks = 0;
   const std::vector<std::string> sources = OddSources();
-  for (std::size_t i = 0; i < 2 * sources.size(); ++i) {
-    // Every source with the PC's line ends, then with Unix's.
-    ScopedLineEnds ends(i < sources.size() ? LineEnds::kPc : LineEnds::kUnix);
-    support::WriteFile(dir / "IN", sources[i % sources.size()]);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    support::WriteFile(dir / "IN", sources[i]);
     for (std::size_t buffer : {7u, 64u, 200u, 1u << 20}) {
       SCOPED_TRACE("source " + std::to_string(i) + ", buffer " + std::to_string(buffer));
       LinePass(RealFileSystem(), Source(dir / "IN", buffer), Output(dir / "ONE"), Marked);
@@ -322,14 +308,12 @@ TEST(LinePass, PlainBlocksGiveWhatLineByLineGives) {
   EXPECT_GT(blocks, 0) << "no plain block was ever taken";
 }
 
-TEST(StepPass, PlainBlocksGiveWhatPairByPairGives) {
+TEST_P(LinePasses, StepPassPlainBlocksGiveWhatPairByPairGives) {
   support::TempDir dir;
   int blocks = 0;
   const std::vector<std::string> sources = OddSources();
-  for (std::size_t n = 0; n + 2 < 2 * sources.size(); ++n) {
-    // Each source with the next one, both ways round, with the PC's line ends, then Unix's.
-    const std::size_t i = n % (sources.size() - 1);
-    ScopedLineEnds ends(n < sources.size() - 1 ? LineEnds::kPc : LineEnds::kUnix);
+  for (std::size_t i = 0; i + 1 < sources.size(); ++i) {
+    // Each source with the next one, both ways round.
     support::WriteFile(dir / "L", sources[i]);
     support::WriteFile(dir / "R", sources[i + 1]);
     for (int turn = 0; turn < 2; ++turn) {
@@ -418,6 +402,8 @@ TEST(PlainLines, HandsOutEveryLineWithoutItsLineEnd) {
   Block(lengths, "\r\n", block, expected);
   EXPECT_EQ(LinesOf(block), expected);
 }
+
+INSTANTIATE_EACH_LINE_ENDS(LinePasses);
 
 }  // namespace
 }  // namespace feldor

@@ -66,6 +66,29 @@ std::string_view LineEnd();
 // error.
 int OpenTypedForReading(FileSystem& fs, const std::string& typed_name);
 
+// A file under a typed name opened for reading as OpenTypedForReading opens it, and closed when
+// this goes out of scope however its user ends (a file only read loses nothing at its close).
+// A failed open goes to the trap at `open` with the error the name meets.
+class TypedSource {
+ public:
+  TypedSource(FileSystem& fs, const std::string& typed_name, Statement open);
+  ~TypedSource();
+  TypedSource(const TypedSource&) = delete;
+  TypedSource& operator=(const TypedSource&) = delete;
+  int fd() const { return fd_; }
+  // The size in bytes; a failure goes to the trap at `statement`.
+  std::int64_t Size(Statement statement) const;
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+};
+
+// The size in bytes of the file under a typed name, opened, measured and closed; a failed open
+// goes to the trap at `open`, a failed measure at `measure`.
+std::int64_t TypedFileSize(FileSystem& fs, const std::string& typed_name, Statement open,
+                           Statement measure);
+
 class TextWriter;
 
 // A line as the reader hands it out.

@@ -69,6 +69,24 @@ int OpenTypedForReading(FileSystem& fs, const std::string& typed_name) {
   return fd;
 }
 
+TypedSource::TypedSource(FileSystem& fs, const std::string& typed_name, Statement open)
+    : fs_(fs), fd_(OpenTypedForReading(fs, typed_name)) {
+  if (fd_ < 0) FailErrnoOnTypedName(fs, open, fd_, typed_name);
+}
+
+TypedSource::~TypedSource() { fs_.Close(fd_); }
+
+std::int64_t TypedSource::Size(Statement statement) const {
+  const std::int64_t size = fs_.Size(fd_);
+  if (size < 0) FailErrno(statement, static_cast<int>(size));
+  return size;
+}
+
+std::int64_t TypedFileSize(FileSystem& fs, const std::string& typed_name, Statement open,
+                           Statement measure) {
+  return TypedSource(fs, typed_name, open).Size(measure);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TextReader
 
@@ -461,7 +479,7 @@ TextReader::TextReader(FileSystem& fs, const std::string& typed_name, Statement 
     : impl_(std::make_unique<Impl>(fs, next_line_held_, read_statement,
                                    std::max<std::size_t>(buffer_size, 1))) {
   const int fd = OpenTypedForReading(fs, typed_name);
-  if (fd < 0) FailErrnoOnPath(fs, open_statement, fd, HostName(typed_name));
+  if (fd < 0) FailErrnoOnTypedName(fs, open_statement, fd, typed_name);
   impl_->fd = fd;
 }
 

@@ -1,5 +1,6 @@
-// The utility C: asks for a file name, runs the ASCII-or-binary test on it and shows the
-// verdict; a name followed by "/%" (or "/ %") also shows the share of characters above 127.
+// AsciiCheck, utilities key C: asks for a file name, runs the ASCII-or-binary test on it and
+// shows the verdict; a name followed by "/%" (or "/ %") also shows the share of characters above
+// 127.
 #include <string>
 
 #include "prompts/name_screens.h"

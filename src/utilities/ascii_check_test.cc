@@ -2,10 +2,12 @@
 // option in both spellings, and the way back after a name that does not open.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/error_trap.h"
 #include "shell/places.h"
+#include "support/expect.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 
@@ -90,21 +92,15 @@ TEST_F(AsciiCheckScreen, ANameThatDoesNotOpenAsksAgain) {
   ScriptHarness h("NOPE.TXT/%\n", {.pause_snaps = true});
   // Left set by an operation's test that failed earlier: the check must not inherit it.
   h.program().QuietTest = true;
-  Place next = Place::kEnd;
-  ASSERT_TRUE(h.Run([&](Program& p) {
-    try {
-      RunAsciiCheck(p);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kFileTypeTestOpen);
-      next = ErrorTrap(p, f);
-    }
-  }));
+  std::optional<Failure> failure;
+  const Place next = h.RunTrapped(RunAsciiCheck, [&](const Failure& f) { failure = f; });
+  ASSERT_TRUE(h.finished());
+  ASSERT_TRUE(failure.has_value()) << "no failure";
+  EXPECT_EQ(failure->StatementNumber, Statement::kFileTypeTestOpen);
   EXPECT_EQ(next, Place::kAsciiCheck);
   std::vector<support::Snapshot> snaps = h.Snapshots();
   ASSERT_EQ(snaps.size(), 1u);
-  EXPECT_EQ(snaps[0].Text(20, 30, 17), "FILENAME ERROR...");
-  EXPECT_EQ(snaps[0].tones, "3000/2");
+  support::ExpectNotice(snaps, 20, 30, "FILENAME ERROR...", "3000/2");
 }
 
 }  // namespace

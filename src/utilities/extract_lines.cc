@@ -1,9 +1,12 @@
-// ExtractListings, utilities key E: writes each numbered program listing found in a text file
+// ExtractLines, utilities key E: writes each numbered program listing found in a text file
 // to a file of its own (the source's name up to its first "." followed by 1, 2, 3 ...),
 // optionally only the lines whose numbers lie in a range. The source is only read.
+#include "utilities/extract_lines.h"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,39 +22,58 @@ namespace feldor {
 
 namespace {
 
-constexpr double kHighestLine = 65000;
-
-// Line numbers are compared as the numbers they read as, fractions and all.
-struct LineRange {
-  bool given = false;
-  double start = 0;
-  double end = kHighestLine;
-};
-
 double WholePart(const std::string& answer) { return std::floor(ReadNumber(answer)); }
+
+// The bytes a plain whole number can stand before: a blank, or anything that does not carry
+// the number on (a digit, a point, an exponent, a type sign). NUL is among them because the
+// reading of C strings would find it.
+constexpr auto kNumberGoesOn = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("0123456789.EeDd#!%&", 20)) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+// The bytes a number can begin with once blanks are skipped.
+constexpr auto kNumberStarts = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("0123456789+-.&"))
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The number a line begins with, 0 when it begins with none. Most text lines begin with a
 // letter, and most program lines with a plain whole number followed by a keyword: those two
 // are told at a glance, and only the rest go through the whole number reading.
-double LineNumber(std::string_view line) {
-  std::size_t i = line.find_first_not_of(" \t\n");
-  if (i == std::string_view::npos) return 0;
-  const char c = line[i];
-  if ((c < '0' || c > '9') && c != '+' && c != '-' && c != '.' && c != '&') return 0;
-  if (i == 0 && c >= '0' && c <= '9') {
+[[gnu::always_inline]] inline double LineNumber(std::string_view line) {
+  if (line.empty()) return 0;
+  const char first = line[0];
+  if (Blank(first)) {
+    const std::size_t i = line.find_first_not_of(" \t\n");
+    if (i == std::string_view::npos || !kNumberStarts[static_cast<unsigned char>(line[i])]) {
+      return 0;
+    }
+    return ReadNumber(line);
+  }
+  if (!kNumberStarts[static_cast<unsigned char>(first)]) return 0;
+  if (first >= '0' && first <= '9') {
+    const std::size_t digits = std::min<std::size_t>(line.size(), 15);
+    // Fewer than 15 digits are exact as a whole number and as a double alike.
     std::size_t end = 0;
-    double whole = 0;
-    while (end < line.size() && end < 15 && line[end] >= '0' && line[end] <= '9') {
-      whole = whole * 10 + (line[end] - '0');
+    std::uint64_t whole = 0;
+    while (end < digits && line[end] >= '0' && line[end] <= '9') {
+      whole = whole * 10 + static_cast<unsigned>(line[end] - '0');
       ++end;
     }
     // Blanks are skipped inside a number: what follows them decides whether it goes on.
     std::size_t next = end;
-    while (next < line.size() && (line[next] == ' ' || line[next] == '\t' || line[next] == '\n')) {
-      ++next;
-    }
-    if (end < 15 && (next == line.size() || !std::strchr("0123456789.EeDd#!%&", line[next]))) {
-      return whole;
+    while (next < line.size() && Blank(line[next])) ++next;
+    if (end < 15 &&
+        (next == line.size() || !kNumberGoesOn[static_cast<unsigned char>(line[next])])) {
+      return static_cast<double>(whole);
     }
   }
   return ReadNumber(line);
@@ -60,7 +82,7 @@ double LineNumber(std::string_view line) {
 // The listings: a run of taken lines is one output file.
 class Extraction {
  public:
-  Extraction(Program& p, const std::string& base, const LineRange& range)
+  Extraction(Program& p, const std::string& base, const ListingRange& range)
       : range_(range),
         outputs_(p, base,
                  {Statement::kExtractCreate, Statement::kExtractWrite, Statement::kExtractClose},
@@ -69,60 +91,75 @@ class Extraction {
                   "That Filespec cannot be used because it already exists",
                   {.tone = {2000, 2}}}) {}
 
-  // Judges one line; false when the output it needs cannot be made and the extraction stops.
-  // `write` writes the line with its line end to the open output.
-  template <class Write>
-  bool Line(std::string_view head, Write&& write) {
-    const double number = LineNumber(head);
-    bool taken = (range_.given && range_.start <= number && number <= range_.end) ||
-                 number > last_ || (!head.empty() && head[0] == '0');
-    if ((range_.given && number < range_.start) || number > range_.end) taken = false;
-    if (!taken) {
-      last_ = 0;
-      Flush();
-      outputs_.Close();
+  // Judges a line that is not plain, and copies it when it is taken; false when the output it
+  // needs cannot be made and the extraction stops.
+  bool Line(TextReader& in, const TextLine& line) {
+    const double number = LineNumber(line.head);
+    if (!Taken(number, last_, line.head)) {
+      EndRun();
       return true;
     }
     if (!outputs_.open() && !outputs_.Next()) return false;
-    write(outputs_.out());
+    in.CopyLine(line, outputs_.out());
     last_ = number;
     return true;
   }
 
-  // A plain line with its line end, as it stands in the reader's block: runs of taken lines
-  // that lie side by side there go out in one write, by Flush.
-  bool PlainLine(std::string_view head, std::string_view with_end) {
-    return Line(head, [&](TextWriter&) {
-      if (!pending_.empty() && pending_.data() + pending_.size() == with_end.data()) {
-        pending_ = std::string_view(pending_.data(), pending_.size() + with_end.size());
-        return;
+  // Judges the lines of a block of plain lines (TextReader::TakePlainLines); the taken lines
+  // that follow one another go out in one write, since the block holds them as they stand in
+  // the file with their line ends.
+  bool Block(std::string_view block) {
+    PlainLines lines(block);
+    const char* run = nullptr;  // the first taken line not yet written
+    std::string_view line;
+    const char* next = nullptr;
+    // The number before is kept here while the lines go by: the calls that open and close
+    // the outputs would otherwise have it read back from memory for every line.
+    double last = last_;
+    while (lines.Next(line, next)) {
+      const double number = LineNumber(line);
+      if (!Taken(number, last, line)) {
+        if (run != nullptr) {
+          outputs_.out().Write({run, static_cast<std::size_t>(line.data() - run)});
+          run = nullptr;
+        }
+        if (last != 0 || outputs_.open()) EndRun();
+        last = 0;
+        continue;
       }
-      Flush();
-      pending_ = with_end;
-    });
+      if (!outputs_.open() && !outputs_.Next()) return false;
+      if (run == nullptr) run = line.data();
+      last = number;
+    }
+    last_ = last;
+    if (run != nullptr) {
+      outputs_.out().Write({run, static_cast<std::size_t>(block.data() + block.size() - run)});
+    }
+    return true;
   }
 
-  // Writes the plain lines held back; before the reader reads on, which ends their block.
-  void Flush() {
-    if (pending_.empty()) return;
-    outputs_.out().Write(pending_);
-    pending_ = {};
+  void Close() { outputs_.Close(); }
+
+ private:
+  [[gnu::always_inline]] bool Taken(double number, double last, std::string_view head) const {
+    const bool taken = (range_.given && range_.start <= number && number <= range_.end) ||
+                       number > last || (!head.empty() && head[0] == '0');
+    return taken && !((range_.given && number < range_.start) || number > range_.end);
   }
 
-  void Close() {
-    Flush();
+  // A line not taken ends the listing before it.
+  void EndRun() {
+    last_ = 0;
     outputs_.Close();
   }
 
- private:
-  const LineRange range_;
+  const ListingRange range_;
   NumberedOutputs outputs_;
   double last_ = 0;
-  std::string_view pending_;
 };
 
-LineRange AskRange(Program& p) {
-  LineRange range;
+ListingRange AskRange(Program& p) {
+  ListingRange range;
   const std::string answer = AskName(
       p, {.top = 12, .prompt_row = 13, .prompt = "Save ONLY certain line numbers (y/N) : "});
   if (answer != "Y" && answer != "y") return range;
@@ -130,7 +167,7 @@ LineRange AskRange(Program& p) {
       WholePart(AskName(p, {.top = 19, .prompt_row = 20, .prompt = "Starting Line number: "}));
   PrintAt(p, 20, 44, "Ending Line number: ");
   const double end = WholePart(LineEntry(p));
-  if (end < 1 || end < start || end > kHighestLine) {
+  if (end < 1 || end < start || end > kHighestListingLine) {
     PrintLineAt(p, 23, 27, "Using ANY and ALL line numbers");
     return range;
   }
@@ -138,6 +175,17 @@ LineRange AskRange(Program& p) {
 }
 
 }  // namespace
+
+void ExtractListings(Program& p, const std::string& source, const std::string& base,
+                     const ListingRange& range, std::size_t buffer) {
+  TextReader in(p.fs, source, Statement::kExtractOpen, Statement::kExtractRead, buffer);
+  Extraction extraction(p, base, range);
+  ForEachPlainRunOrLine(
+      in, [&](const TextReader::PlainRun& run) { return extraction.Block(run.bytes); },
+      [&](TextReader& reader, const TextLine& line) { return extraction.Line(reader, line); });
+  extraction.Close();
+  in.Close();
+}
 
 Place RunExtractLines(Program& p) {
   std::string name;
@@ -147,24 +195,10 @@ Place RunExtractLines(Program& p) {
     if (name.empty()) return Place::kUtilitiesMenu;
     if (!RefuseBinary(p, name, 12)) break;
   }
-  const LineRange range = AskRange(p);
-  TextReader in(p.fs, name, Statement::kExtractOpen, Statement::kExtractRead);
-  if (name.find('.') == std::string::npos) name += '.';
-  Extraction extraction(p, name.substr(0, name.find('.') + 1), range);
-  ForEachLine(
-      in,
-      [&](std::string_view line, std::string_view with_end) {
-        return extraction.PlainLine(line, with_end);
-      },
-      [&](TextReader& reader, const TextLine& line) {
-        return extraction.Line(line.head, [&](TextWriter& out) {
-          extraction.Flush();
-          reader.CopyLine(line, out);
-        });
-      },
-      [&] { extraction.Flush(); });
-  extraction.Close();
-  in.Close();
+  const ListingRange range = AskRange(p);
+  std::string base = name;
+  if (base.find('.') == std::string::npos) base += '.';
+  ExtractListings(p, name, base.substr(0, base.find('.') + 1), range);
   return Place::kUtilitiesMenu;
 }
 

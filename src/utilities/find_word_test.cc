@@ -16,6 +16,7 @@
 #include "files/file_system.h"
 #include "shell/failure.h"
 #include "shell/places.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/linux_text.h"
 #include "support/script_harness.h"
@@ -336,13 +337,8 @@ TEST_F(FindRun, AFailingReadIsFindsOwn) {
   FailingFileSystem fs;
   fs.FailNthRead(counting.reads() + 1, EIO);
   ScriptHarness h("FIND.TXT\ncat\n", fs);
-  try {
-    h.Run([](Program& p) { RunFindWord(p); });
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.StatementNumber, Statement::kFindRead);
-    EXPECT_EQ(failure.error, ErrorNumberFromErrno(EIO));
-  }
+  support::ExpectFailure([&] { h.Run([](Program& p) { RunFindWord(p); }); }, Statement::kFindRead,
+                         ErrorNumberFromErrno(EIO));
   EXPECT_EQ(fs.open_descriptors(), 0);
 }
 

@@ -1,8 +1,9 @@
 // LineLengthTest, utilities keys H and L: H shows the size of a file in bytes; L counts the
 // lengths of its lines against a compare length, stopping at long lines until told not to,
 // and reports the counts, the shortest and longest lengths, the size and the number of lines.
+#include "utilities/line_statistics.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,34 +20,14 @@ namespace feldor {
 
 namespace {
 
-constexpr int kFileSizeEntry = 3;  // H; L is 4
 constexpr std::int64_t kDefaultCompare = 80;
-
-struct LineCounts {
-  std::int64_t lines = 0;
-  std::int64_t at_most = 0;  // at most the compare length
-  std::int64_t exact = 0;
-  std::int64_t larger = 0;
-  std::int64_t smaller = 0;
-  std::int64_t minimum = 0;
-  std::int64_t maximum = 0;
-  std::int64_t at_minimum = 0;
-  std::int64_t at_maximum = 0;
-};
-
-// The compare length: the whole part of the number the answer starts with; below 1 is 80.
-std::int64_t CompareLength(const std::string& answer) {
-  const double n = std::floor(ReadNumber(answer));
-  if (!(n >= 1)) return kDefaultCompare;
-  return n >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(n);
-}
 
 class Counting {
  public:
   Counting(Program& p, std::int64_t compare) : p_(p), compare_(compare) {}
 
   // Counts the whole file. Once no long line stops the count, runs of plain lines are
-  // counted from their blocks.
+  // counted a block at a time.
   void Run(TextReader& in) {
     auto each_line = [this](TextReader& reader, const TextLine& line) {
       ++counts_.lines;
@@ -54,13 +35,8 @@ class Counting {
       Count(line.length);
     };
     while (pausing_ && !in.AtEnd()) each_line(in, in.NextLine());
-    ForEachLine(
-        in,
-        [this](std::string_view line, std::string_view) {
-          ++counts_.lines;
-          Count(static_cast<std::int64_t>(line.size()));
-        },
-        each_line);
+    ForEachPlainRunOrLine(
+        in, [this](const TextReader::PlainRun& run) { CountBlock(run.bytes); }, each_line);
   }
 
   const LineCounts& counts() const { return counts_; }
@@ -85,6 +61,46 @@ class Counting {
     }
     c.at_maximum += length == c.maximum;
     c.at_minimum += length == c.minimum;
+  }
+
+  // The statistics of the lines of a block of plain lines, from its line feeds. The tallies
+  // stay in registers for the whole block: nothing in the loop is a call.
+  void CountBlock(std::string_view block) {
+    LineCounts c = counts_;
+    const std::int64_t compare = compare_;
+    if (c.lines == 0) {
+      // The first line sets the extremes, which every later line then only moves.
+      const std::size_t lf = block.find('\n');
+      c.minimum = c.maximum =
+          static_cast<std::int64_t>(lf > 0 && block[lf - 1] == '\r' ? lf - 1 : lf);
+    }
+    std::int64_t lines = 0;
+    PlainLines walk(block);
+    std::string_view line;
+    const char* next = nullptr;
+    while (walk.Next(line, next)) {
+      const auto length = static_cast<std::int64_t>(line.size());
+      ++lines;
+      c.at_most += length <= compare;
+      c.exact += length == compare;
+      if (length > c.maximum) [[unlikely]] {
+        c.maximum = length;
+        c.at_maximum = 0;
+      }
+      if (length < c.minimum) [[unlikely]] {
+        c.minimum = length;
+        c.at_minimum = 0;
+      }
+      c.at_maximum += length == c.maximum;
+      c.at_minimum += length == c.minimum;
+    }
+    // Every line is larger or smaller than the compare length, or exactly it.
+    const std::int64_t at_most = c.at_most - counts_.at_most;
+    const std::int64_t exact = c.exact - counts_.exact;
+    c.larger += lines - at_most;
+    c.smaller += at_most - exact;
+    c.lines += lines;
+    counts_ = c;
   }
 
   void LongLine(TextReader& in, const TextLine& line) {
@@ -195,29 +211,31 @@ void LengthReport(Program& p, const std::string& name, std::int64_t compare, std
 
 }  // namespace
 
+LineCounts CountLineLengths(Program& p, const std::string& name, std::int64_t compare,
+                            std::size_t buffer) {
+  Counting counting(p, compare);
+  TextReader in(p.fs, name, Statement::kStatsOpen, Statement::kStatsRead, buffer);
+  counting.Run(in);
+  in.Close();
+  return counting.counts();
+}
+
 Place RunLineLengthTest(Program& p) {
   Cls(p);
   PrintAt(p, 9, 17, "How many Bytes are in a File.  What's the Size?");
   const std::string name = AskName(p, {.top = 11, .prompt_row = 12, .prompt = "Enter File name: "});
   if (name.empty()) return Place::kUtilitiesMenu;
-  const PassSource source{name, Statement::kStatsOpen, Statement::kStatsRead};
-  std::int64_t size = 0;
-  {
-    TextReader measure(p.fs, name, source.open, source.read);
-    size = measure.Size();
-  }
+  const std::int64_t size = TypedFileSize(p.fs, name, Statement::kStatsOpen, Statement::kStatsRead);
 
-  if (p.MenuChoice == kFileSizeEntry) {
+  if (p.MenuChoice == EntryOf(Place::kLineLengthTest)) {
     FrameBox(p, 14, 60, 1, 1);
     PrintAt(p, 15, 22, "The File Length is" + PrintedWhole(size) + "bytes.");
   } else {
-    const std::int64_t compare = CompareLength(
-        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}));
-    Counting counting(p, compare);
-    TextReader in(p.fs, source.name, source.open, source.read);
-    counting.Run(in);
-    in.Close();
-    LengthReport(p, name, compare, size, counting.counts());
+    // Below 1, or no number, is the usual 80.
+    const std::int64_t compare = CappedWhole(
+        AskName(p, {.top = 15, .prompt_row = 16, .prompt = "Line length to Compare: (ENTER=80) "}),
+        kDefaultCompare);
+    LengthReport(p, name, compare, size, CountLineLengths(p, name, compare));
   }
   CursorOff(p);
   PrintAt(p, 22, 22, "Press ANY KEY to Return to the MENU");

@@ -7,6 +7,7 @@
 #include "prompts/name_screens.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "shell/run_facts.h"
 #include "text/phrase_finder.h"
 #include "text/phrase_pass.h"
 
@@ -40,18 +41,20 @@ struct MergeJob {
 
 void MergeFiles(Program& p, const MergeJob& job) {
   const PhraseFinder finder(job.word);
-  PhrasePass(p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
-             {job.output, TextWriter::Mode::kCreateNew, Statement::kMergeOpenOutput,
-              Statement::kMergeWrite, Statement::kMergeClose},
-             finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
-               if (job.keep) in.CopyLine(marker, out);
-               TextReader insert(p.fs, job.insert, Statement::kMergeOpen,
-                                 Statement::kMergeReadInsert);
-               CopyRemainingLines(insert, out);
-               insert.Close();
-               // Later lines with the word are copied like any other.
-               return AfterFind::kCopyRest;
-             });
+  bool found = false;
+  PhrasePass(
+      p.fs, {job.source, Statement::kMergeOpen, Statement::kMergeReadSource},
+      {job.output, Statement::kMergeOpenOutput, Statement::kMergeWrite, Statement::kMergeClose},
+      finder, [&](TextReader& in, const TextLine& marker, std::int64_t, TextWriter& out) {
+        found = true;
+        if (job.keep) in.CopyLine(marker, out);
+        TextReader insert(p.fs, job.insert, Statement::kMergeOpen, Statement::kMergeReadInsert);
+        CopyRemainingLines(insert, out);
+        insert.Close();
+        // Later lines with the word are copied like any other.
+        return AfterFind::kCopyRest;
+      });
+  if (!found) NoteForResult(p, "marker " + job.word + " found nowhere: nothing merged");
 }
 
 }  // namespace
@@ -60,8 +63,7 @@ Place RunMerge(Program& p) {
   for (;;) {
     Cls(p);
     FrameBox(p, 6, 60, 9, 2);
-    constexpr std::string_view kTitle = "M = Merge one file into another file";
-    PrintLineAt(p, 4, 40 - static_cast<int>(kTitle.size()) / 2, kTitle);
+    PrintTitleLine(p, 4, "M = Merge one file into another file");
     MergeJob job;
     PrintAt(p, 8, 12, "Source Filename : ");
     job.source = LineEntry(p);

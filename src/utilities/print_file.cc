@@ -1,4 +1,4 @@
-// PrintFile, utilities key P: sends a text file to the printer line by line, each line shifted
+// Print, utilities key P: sends a text file to the printer line by line, each line shifted
 // right by an optional left margin, echoing the lines on the screen; Q stops it.
 #include <algorithm>
 #include <chrono>
@@ -261,10 +261,9 @@ Place RunPrint(Program& p) {
     TextReader in(p.fs, name, Statement::kPrintOpen, Statement::kPrintReadLine);
     Locate(p, 15, 1);
     Print(p, "<-- ? -->  Enter a Left Margin if desired.  Margin = ");
-    const double margin = std::max(0.0, std::floor(ReadNumber(LineEntry(p))));
+    const std::int64_t margin = CappedWhole(LineEntry(p), 0);
     Cls(p);
-    PrintRun run(p, in,
-                 margin >= 0x1p62 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(margin));
+    PrintRun run(p, in, margin);
     if (run.Run()) return Place::kUtilitiesMenu;
   }
 }

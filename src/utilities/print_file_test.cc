@@ -14,6 +14,7 @@
 #include "shell/places.h"
 #include "shell/program.h"
 #include "shell/routines.h"
+#include "support/expect.h"
 #include "support/linux_text.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
@@ -89,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"column_counts_round_80", "a\r\n", "90\n", "         a\r\n"},
                       PrintCase{"high_character_after_the_first_line", "ok\r\n\xE9t\xE9\r\n", "\n",
                                 "ok\r\n\xE9t\xE9\r\n"},
+                      // 127 is the highest plain character: only codes above it refuse.
+                      PrintCase{"code_127_in_the_first_line",
+                                "a\x7F"
+                                "b\r\n",
+                                "\n",
+                                "a\x7F"
+                                "b\r\n"},
                       PrintCase{"q_stops_before_the_next_line", "one\r\ntwo\r\n", "\nq", ""},
                       PrintCase{"escape_does_not_stop", "one\r\ntwo\r\n", "\n{Esc}",
                                 "one\r\ntwo\r\n"},
@@ -297,12 +305,7 @@ TEST(PrintFile, EveryPrinterFailureIsThePrintLineFailure) {
     port.fail_finish = c.fail_finish;
     support::ScriptHarness h(dir / "P.TXT" + "\n\n");
     h.program().printers = &port;
-    try {
-      h.Run([](Program& p) { RunPrint(p); });
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.StatementNumber, Statement::kPrintLine);
-    }
+    support::ExpectFailure([&] { h.Run([](Program& p) { RunPrint(p); }); }, Statement::kPrintLine);
     EXPECT_EQ(port.printed, c.printed);
   }
 }

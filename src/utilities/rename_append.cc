@@ -1,5 +1,5 @@
-// RenameFile, utilities key R: gives a file a new name, never over an existing one.
-// AppendFiles, utilities key A: joins two text files line by line into a new file, or, when
+// Rename, utilities key R: gives a file a new name, never over an existing one.
+// Append, utilities key A: joins two text files line by line into a new file, or, when
 // the second name ends in "/", adds the second file's lines after the end of the first.
 #include <string>
 

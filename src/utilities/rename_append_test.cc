@@ -10,6 +10,7 @@
 #include "shell/failure.h"
 #include "shell/places.h"
 #include "shell/program.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
@@ -57,13 +58,8 @@ TEST(AppendFiles, AFullDiskKeepsWhatEitherOutputHeldAndWhatWasWritten) {
       const std::string keys = std::string("A\n") + c.second_answer + "\nC\n";
       support::ScriptHarness h(keys, fs);
       InDirectory in_dir(dir.path());
-      try {
-        h.Run([](Program& p) { RunAppend(p); });
-        ADD_FAILURE() << "the full disk was not reported";
-      } catch (const Failure& f) {
-        EXPECT_EQ(f.StatementNumber, Statement::kAppendWrite);
-        EXPECT_EQ(f.error, errors::kDiskFull);
-      }
+      support::ExpectFailure([&] { h.Run([](Program& p) { RunAppend(p); }); },
+                             Statement::kAppendWrite, errors::kDiskFull);
       // Either way the output is to hold A's lines, each with its line end, then B's; in place
       // A's own bytes were there before anything was written.
       const bool in_place = std::string(c.written_to) == "A";

@@ -75,14 +75,6 @@ std::string TagLine(std::string_view search, std::string_view replacement) {
   return line;
 }
 
-std::int64_t PositionFromReply(std::string_view reply) {
-  const double number = std::floor(ReadNumber(reply));
-  if (!(number >= 1)) return 0;
-  // Beyond any line's length: no line is longer than the position.
-  if (number >= 0x1p62) return std::int64_t{1} << 62;
-  return static_cast<std::int64_t>(number);
-}
-
 namespace {
 
 // Every line that can be converted is held whole by the reader: the setting has five digits,
@@ -111,8 +103,8 @@ Counts ConvertFile(Program& p, const std::string& source, const std::string& out
   Counts counts;
   PhrasePass(
       p.fs, {source, Statement::kSearchReplaceOpenSource, Statement::kSearchReplaceRead},
-      {output, TextWriter::Mode::kCreateNew, Statement::kSearchReplaceOpenNew,
-       Statement::kSearchReplaceWrite, Statement::kSearchReplaceClose},
+      {output, Statement::kSearchReplaceOpenNew, Statement::kSearchReplaceWrite,
+       Statement::kSearchReplaceClose},
       finder, [&](TextReader& in, const TextLine& line, std::int64_t first, TextWriter& out) {
         Conversion c;
         if (line.Whole()) {
@@ -161,7 +153,7 @@ Place RunSearchReplace(Program& p) {
     PrintAt(p, 13, 12, "What Byte position in the line, if known : ");
     ReplaceRule rule;
     rule.search = search;
-    rule.position = PositionFromReply(LineEntry(p));
+    rule.position = CappedWhole(LineEntry(p), 0);
     rule.max_line_length = MaxLineLength();
     if (const std::string note = MaxLineLengthNote(rule.max_line_length); !note.empty()) {
       PrintLineAt(p, 15, 12, note);

@@ -55,8 +55,4 @@ Conversion ConvertLine(const ReplaceRule& rule, const PhraseFinder& finder, std:
 // The line written after a tagged line.
 std::string TagLine(std::string_view search, std::string_view replacement);
 
-// The byte position typed at "What Byte position in the line, if known : ": the whole part of
-// the number the answer starts with; below 1, empty or no number gives 0.
-std::int64_t PositionFromReply(std::string_view reply);
-
 }  // namespace feldor

@@ -71,25 +71,6 @@ TEST(ConvertLine, ReplacesAsTheLineAndItsLengthAllow) {
   }
 }
 
-TEST(PositionFromReply, TakesTheWholePartOfTheLeadingNumber) {
-  const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"", 0},
-      {"5", 5},
-      {"5.9", 5},
-      {" 12 bytes", 12},
-      {"abc", 0},
-      {"-3", 0},
-      {".5", 0},
-      {"1", 1},
-      {"&H10", 16},
-      {"1E3", 1000},
-      {"1E30", std::int64_t{1} << 62},
-  };
-  for (const auto& [reply, position] : cases) {
-    EXPECT_EQ(PositionFromReply(reply), position) << "reply \"" << reply << "\"";
-  }
-}
-
 TEST(MaxLineLength, IsReadFromItsSettingAndNotedOnlyWhenNotTheUsual) {
   EXPECT_EQ(MaxLineLength(), 512);
   EXPECT_EQ(MaxLineLengthNote(512), "");

@@ -10,6 +10,7 @@
 
 #include "shell/failure.h"
 #include "shell/places.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/linux_text.h"
 #include "support/script_harness.h"
@@ -134,13 +135,8 @@ TEST_F(ViewRun, AFailingReadIsViewsOwn) {
   FailingFileSystem fs;
   fs.FailNthRead(counting.reads() + 1, EIO);
   ScriptHarness h("VIEW.TXT\n", fs);
-  try {
-    h.Run([](Program& p) { RunViewFile(p); });
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.StatementNumber, Statement::kViewRead);
-    EXPECT_EQ(failure.error, ErrorNumberFromErrno(EIO));
-  }
+  support::ExpectFailure([&] { h.Run([](Program& p) { RunViewFile(p); }); }, Statement::kViewRead,
+                         ErrorNumberFromErrno(EIO));
   EXPECT_EQ(fs.open_descriptors(), 0);
 }
 

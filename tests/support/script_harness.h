@@ -53,29 +53,38 @@ class ScriptHarness {
   // Runs `body` on the Program. True when it returned; false when it waited for a key after
   // the script was used up. Any other exception (a Failure, say) goes on to the caller.
   bool Run(const std::function<void(Program&)>& body) {
+    finished_ = false;
     try {
       body(program_);
     } catch (const ScriptUsedUp&) {
       return false;
     }
+    finished_ = true;
     return true;
   }
 
-  // Writes a snapshot of the screen as it stands and returns it.
+  // Whether the last Run or RunTrapped returned (rather than waiting for a key after the
+  // script was used up).
+  bool finished() const { return finished_; }
+
   // Runs one place as the place loop does: a failure goes to the error trap, and the place
-  // the trap names comes back. kEnd when the script was used up first.
-  Place RunTrapped(const std::function<Place(Program&)>& place) {
+  // the trap names comes back. kEnd when the script was used up first. `on_failure`, when
+  // given, sees the failure (and the screen as it stands) before the trap does.
+  Place RunTrapped(const std::function<Place(Program&)>& place,
+                   const std::function<void(const Failure&)>& on_failure = {}) {
     Place next = Place::kEnd;
     Run([&](Program& p) {
       try {
         next = place(p);
       } catch (const Failure& failure) {
+        if (on_failure) on_failure(failure);
         next = ErrorTrap(p, failure);
       }
     });
     return next;
   }
 
+  // Writes a snapshot of the screen as it stands and returns it.
   Snapshot Snap() {
     console_.WriteSnapshot();
     return Snapshots().back();
@@ -150,6 +159,7 @@ class ScriptHarness {
   MemoryStream stream_;
   ScriptConsole console_;
   Program program_;
+  bool finished_ = false;
 };
 
 }  // namespace feldor::support

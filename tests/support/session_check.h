@@ -11,6 +11,11 @@
 // the expected one, byte for byte and name for name. Each returns an empty text when
 // everything matches, else a report meant to be read by a person; each parser returns false
 // with a message naming the line when the file makes no sense. The session runner uses them.
+//
+// A case of plain CR LF text (IsPlainCrLfText) is also played with the Unix line ends: its
+// files are given LF ends (ToLfEnds) and its `unix` file (ParseUnixFile) gives the screen
+// fields that differ then, or the reason the case is played in the PC mode only; MergeScreens
+// lays those fields over the screen the PC mode expects.
 #pragma once
 
 #include <algorithm>
@@ -204,6 +209,100 @@ inline std::string CompareFiles(const std::string& expected_dir, const std::stri
     if (!difference.empty()) report += "file " + name + " differs: " + difference;
   }
   return report;
+}
+
+// ---- The Unix line ends ----
+
+// True when `bytes` is empty or is text whose line ends are all CR LF: no CR without a LF
+// after it, no LF without a CR before it, no NUL and no code 26. Such a file means the same
+// with LF ends in the Unix mode; any other file is played as it stands, in the PC mode only.
+inline bool IsPlainCrLfText(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\0' || c == '\x1A') return false;
+    if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
+    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+// The text with every CR LF made a LF.
+inline std::string ToLfEnds(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
+// What a case's `unix` file says: the screen fields of the Unix run, or a reason to play the
+// case in the PC mode only ("once: REASON").
+struct UnixFile {
+  std::vector<ScreenExpectation> screen;
+  std::string once;  // the reason, when the case is played once
+};
+
+// Reads a `unix` file: screen lines as in a `screen` file, or one line "once: REASON" alone.
+inline bool ParseUnixFile(std::string_view file, UnixFile& unix_file, std::string& error) {
+  unix_file = {};
+  std::string screen_lines;
+  int line_number = 0;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::size_t end = file.find('\n', start);
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("once:")) {
+      std::string_view reason = line.substr(5);
+      while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+      if (reason.empty()) {
+        error = "unix line " + std::to_string(line_number) + ": \"once:\" needs its reason";
+        return false;
+      }
+      unix_file.once = std::string(reason);
+      screen_lines += "#\n";  // keeps the numbers of the lines after it
+    } else {
+      screen_lines += std::string(line) + "\n";
+    }
+  }
+  if (!ParseScreenExpectations(screen_lines, unix_file.screen, error)) {
+    error = "unix file, " + error;
+    return false;
+  }
+  if (!unix_file.once.empty() && !unix_file.screen.empty()) {
+    error = "unix file: a case played once has no Unix screen fields";
+    return false;
+  }
+  if (unix_file.once.empty() && unix_file.screen.empty()) {
+    error = "unix file: neither screen fields nor \"once: REASON\"";
+    return false;
+  }
+  return true;
+}
+
+// The screen of the Unix run: the `screen` fields with the `unix` fields laid over them (where
+// a `unix` field shares columns of a row with a `screen` field, those columns expect the
+// `unix` glyphs, and the rest of the `screen` field stays as it is), then the `unix` fields.
+inline std::vector<ScreenExpectation> MergeScreens(std::vector<ScreenExpectation> pc,
+                                                   const std::vector<ScreenExpectation>& unix) {
+  for (ScreenExpectation& e : pc) {
+    for (const ScreenExpectation& u : unix) {
+      if (u.row != e.row) continue;
+      for (std::size_t i = 0; i < u.text.size(); ++i) {
+        int col = u.col + static_cast<int>(i);
+        if (col >= e.col && col < e.col + static_cast<int>(e.text.size())) {
+          e.text[static_cast<std::size_t>(col - e.col)] = u.text[i];
+        }
+      }
+    }
+  }
+  pc.insert(pc.end(), unix.begin(), unix.end());
+  return pc;
 }
 
 // ---- Tones and cursor of the final snapshot ----

@@ -136,6 +136,24 @@ class TmuxPane {
     return WaitUntil([&](const PaneRows& rows) { return PaneShows(rows, text); }, seconds);
   }
 
+  // Waits for a text that may be wrapped over rows: the rows are read as one text, each row's
+  // trailing blanks dropped and one space between rows.
+  bool WaitForWrapped(const std::string& text, int seconds = 10) const {
+    const std::u32string wanted = DecodeUtf8(text);
+    return WaitUntil(
+        [&](const PaneRows& rows) {
+          std::u32string joined;
+          for (std::u32string row : rows) {
+            while (!row.empty() && row.back() == U' ') row.pop_back();
+            if (row.empty()) continue;
+            if (!joined.empty()) joined += U' ';
+            joined += row;
+          }
+          return joined.find(wanted) != std::u32string::npos;
+        },
+        seconds);
+  }
+
   // Keys by tmux's names ("Enter", "C-c", "M-s") or plain text.
   void Keys(const std::string& keys) const { Tmux({"send-keys", "-t", "pane", keys}); }
   // Text typed as it stands, whatever tmux's key names.

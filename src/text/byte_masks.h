@@ -1,0 +1,50 @@
+// The masks of one byte value in a 64-byte block (bit k set where byte k is that value): the
+// one routine the line counter, the reader's walk over plain lines and the passes over plain
+// blocks find their line ends with. ByteMask64 uses SSE2 where the processor has it (every
+// x86-64 one); a caller with 32-byte registers loaded already (the counter's AVX2 paths) takes
+// ByteMask64Avx2, and one with a 16-byte register ByteMask16. Anyone in the text layer may
+// use these.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace feldor {
+
+#if defined(__x86_64__)
+inline std::uint64_t ByteMask16(__m128i v, char c) {
+  return static_cast<std::uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t ByteMask64Avx2(__m256i lo,
+                                                                                __m256i hi,
+                                                                                char c) {
+  const __m256i x = _mm256_set1_epi8(c);
+  const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, x)));
+  const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, x)));
+  return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
+}
+#endif
+
+inline std::uint64_t ByteMask64(const char* p, char c) {
+#if defined(__x86_64__)
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    mask |= ByteMask16(v, c) << (16 * i);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(p[k] == c) << k;
+  return mask;
+#endif
+}
+
+inline std::uint64_t LineFeedMask64(const char* p) { return ByteMask64(p, '\n'); }
+
+}  // namespace feldor
