@@ -149,8 +149,8 @@ TEST(PrintFile, InUtf8TheEchoCountsColumns) {
   std::string wide;
   for (int i = 0; i < 30 * 40; ++i) wide += i % 7 == 0 ? "x" : "\xE4\xB8\xAD";
   lines.push_back(wide);
-  for (int i = 0; i < 6; ++i)
-    lines.push_back(std::string(static_cast<std::size_t>(i * 30), 'z') + "\xC3\xA9");
+  for (int i = 0; i < 20; ++i)
+    lines.push_back(std::string(static_cast<std::size_t>(i * 7 % 100), 'z') + "\xC3\xA9");
   std::string file;
   for (const std::string& line : lines) file += line + "\n";
   support::WriteFile(dir / "P.TXT", file);
