@@ -66,14 +66,9 @@ class Counting {
   // The statistics of the lines of a block of plain lines, from its line feeds. The tallies
   // stay in registers for the whole block: nothing in the loop is a call.
   void CountBlock(std::string_view block) {
+    // The first line, which set the extremes, was counted on its own before the pauses ended.
     LineCounts c = counts_;
     const std::int64_t compare = compare_;
-    if (c.lines == 0) {
-      // The first line sets the extremes, which every later line then only moves.
-      const std::size_t lf = block.find('\n');
-      c.minimum = c.maximum =
-          static_cast<std::int64_t>(lf > 0 && block[lf - 1] == '\r' ? lf - 1 : lf);
-    }
     std::int64_t lines = 0;
     PlainLines walk(block);
     std::string_view line;
