@@ -56,6 +56,9 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"100", "199", 5, false, "abcd200", false},
       {"100", "199", 5, false, "abcd15 ", true},
       {"100", "199", 5, false, "abcd19", false},  // shorter than the field's end
+      // Bounds of different lengths are compared byte by byte too: "300" comes after "2000".
+      {"100", "2000", 5, false, "abcd300", false},
+      {"100", "2000", 5, false, "abcd200", true},
       // Numbers: the field read as a number.
       {"100", "199", 5, true, "abcd150", true},
       {"100", "199", 5, true, "abcd100", true},
