@@ -59,6 +59,7 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       // Bounds of different lengths are compared byte by byte too: "300" comes after "2000".
       {"100", "2000", 5, false, "abcd300", false},
       {"100", "2000", 5, false, "abcd200", true},
+      {"100", "2000", 5, false, "abcd100", true},
       // Numbers: the field read as a number.
       {"100", "199", 5, true, "abcd150", true},
       {"100", "199", 5, true, "abcd100", true},
@@ -75,6 +76,8 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"A", "Z", 1, false, "a", false},
       // Fields longer than 8 bytes, compared byte by byte.
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00150", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00100", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00199", true},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00200", false},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-0010", false},
       {"ABCDEFGHIA", "ABCDEFGHI\xFF", 1, false, "ABCDEFGHI\x90", true},
