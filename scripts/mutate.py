@@ -104,12 +104,29 @@ def copy_tree(tree):
             shutil.copy2(source, target)
 
 
+RUNNING = []  # the build or test run under way, stopped with its children on any exit
+
+
 def run(command, cwd, timeout):
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    RUNNING.append(child)
     try:
-        return subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+        return child.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
+        stop(child)
         return -1
+    finally:
+        RUNNING.remove(child)
+
+
+def stop(child):
+    """Ends a child and everything it started (its own process group)."""
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    child.wait()
 
 
 def main():
@@ -149,6 +166,8 @@ def main():
     original = {}
 
     def restore():
+        for child in list(RUNNING):
+            stop(child)
         for path, text in original.items():
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
