@@ -193,6 +193,15 @@ TEST_F(DataRangeTest, TheResultRowCountsLinesSavedAndSearched) {
   EXPECT_EQ(Read("SRC.TXT"), source);
 }
 
+// The report of a run that never reached its filter shows nothing and removes nothing.
+TEST(DataRangeReport, WithoutAFilteredRunShowsNothing) {
+  ScriptHarness h("");
+  Place next = Place::kEnd;
+  ASSERT_TRUE(h.Run([&](Program& p) { next = RunDataRangeReport(p); }));
+  EXPECT_EQ(next, Place::kUtilitiesMenu);
+  EXPECT_EQ(h.Row(23), std::string(80, ' ')) << h.Picture();
+}
+
 TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
   struct Case {
     const char* name;
