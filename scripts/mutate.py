@@ -7,7 +7,8 @@ FOLDER is a source folder such as src/records (more than one may be given). Each
 line of one non-test .cc file changed in one way: a comparison moved across its boundary
 (< and <=, > and >=), a comparison turned round (== and !=), && and || swapped, +1 and -1
 swapped, a bound one higher (a whole number compared against), a rounding turned into a truncation or a floor into a
-ceiling, a check dropped (an `if (...) return/continue/break/Fail...;` line taken out).
+ceiling, a check dropped (an `if (...) return/continue/break/Fail...;` line taken out). Lines in an
+#else branch (the fallbacks for other machines) are left out: they are not built here.
 
 The mutants are made in a copy of the tree under the build folder (default build-mutate/), so
 the worktree itself is never touched; the copy is rebuilt with its own CMake build for each
@@ -60,8 +61,17 @@ def candidates(path):
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     found = []
+    # The #else branches are the fallbacks for other machines: not built here, so not mutated.
+    branches = []  # one flag per open #if: true while in its #else part
     for i, line in enumerate(lines):
-        if SKIP_LINE.search(line):
+        directive = line.strip()
+        if directive.startswith("#if"):
+            branches.append(False)
+        elif directive.startswith(("#else", "#elif")) and branches:
+            branches[-1] = True
+        elif directive.startswith("#endif") and branches:
+            branches.pop()
+        if any(branches) or SKIP_LINE.search(line):
             continue
         code = line.split("//")[0]
         # Text in quotes is what the program shows: changing it tests the screens, not the logic.
