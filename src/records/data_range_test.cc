@@ -58,6 +58,10 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"100", "199", 5, false, "abcd200", false},
       {"100", "199", 5, false, "abcd15 ", true},
       {"100", "199", 5, false, "abcd19", false},  // shorter than the field's end
+      // Bounds of different lengths are compared byte by byte too: "300" comes after "2000".
+      {"100", "2000", 5, false, "abcd300", false},
+      {"100", "2000", 5, false, "abcd200", true},
+      {"100", "2000", 5, false, "abcd100", true},
       // Numbers: the field read as a number.
       {"100", "199", 5, true, "abcd150", true},
       {"100", "199", 5, true, "abcd100", true},
@@ -74,6 +78,8 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"A", "Z", 1, false, "a", false},
       // Fields longer than 8 bytes, compared byte by byte.
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00150", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00100", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00199", true},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00200", false},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-0010", false},
       {"ABCDEFGHIA", "ABCDEFGHI\xFF", 1, false, "ABCDEFGHI\x90", true},
@@ -212,6 +218,15 @@ TEST_F(DataRangeTest, AReportIsShownOnce) {
   EXPECT_EQ(again, Place::kUtilitiesMenu);
   const std::vector<Snapshot> snaps = h.Snapshots();
   EXPECT_EQ(Pauses(snaps).size(), 1u) << "the report was shown again";
+}
+
+// The report of a run that never reached its filter shows nothing and removes nothing.
+TEST(DataRangeReport, WithoutAFilteredRunShowsNothing) {
+  ScriptHarness h("");
+  Place next = Place::kEnd;
+  ASSERT_TRUE(h.Run([&](Program& p) { next = RunDataRangeReport(p); }));
+  EXPECT_EQ(next, Place::kUtilitiesMenu);
+  EXPECT_EQ(h.Row(23), std::string(80, ' ')) << h.Picture();
 }
 
 TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {

@@ -218,6 +218,18 @@ TEST_F(FieldSplitTest, TheRefusalsShowTheirNoticesAtTheirPlaces) {
   EXPECT_EQ(Read("OUT"), "old");
 }
 
+// An empty output name starts again at the source name, with nothing made.
+TEST_F(FieldSplitTest, AnEmptyOutputNameStartsAgain) {
+  Write("SRC.TXT", CrLf({"A1", "B2"}));
+  ScriptHarness h("SRC.TXT\n\n", WithPauses());
+  EXPECT_EQ(Run(h), Place::kEnd);
+  EXPECT_FALSE(finished_);  // waiting for the source name
+  EXPECT_NE(h.Row(5).find("Enter name of Source File: "), std::string::npos) << h.Picture();
+  EXPECT_EQ(h.Row(10), std::string(80, ' ')) << h.Picture();
+  EXPECT_EQ(h.Row(15), std::string(80, ' ')) << h.Picture();
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"SRC.TXT"});
+}
+
 TEST_F(FieldSplitTest, AFullDiskReachesTheTrapAndKeepsWhatWasWritten) {
   const std::string big(300000, 'x');  // more than the writer holds
   const std::string source = CrLf({"A" + big, "A2", "B" + big, "C1"});

@@ -2,6 +2,7 @@
 // leads to.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -231,6 +232,23 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
     EXPECT_EQ(job->Finish(), 0);
   }
   EXPECT_EQ(support::ReadFile(dir / "PRN"), "one\r\ntwo\r\n");
+  // A device that takes nothing: the send whose bytes no longer fit what is held fails,
+  // before the end of the job.
+  if (access("/dev/full", W_OK) == 0) {
+    setenv("FELDOR_PRINTER", "/dev/full", 1);
+    int error = 0;
+    auto job = OpenSystemPrinter(RealFileSystem(), error);
+    ASSERT_NE(job, nullptr) << error;
+    int sent = 0;
+    int rc = 0;
+    while (rc == 0 && sent < 1000) {
+      rc = job->Send(std::string(1000, 'x'));
+      ++sent;
+    }
+    EXPECT_EQ(rc, -ENOSPC) << "after " << sent << " sends of 1000 bytes";
+    EXPECT_LT(sent, 1000);
+    job->Finish();
+  }
   // A file that cannot be made.
   setenv("FELDOR_PRINTER", (dir / "NO/PRN").c_str(), 1);
   int error = 0;
