@@ -318,8 +318,8 @@ TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
 
 // The files a case folder may hold besides its key scripts (`keys` and `keys.NAME`);
 // tests/sessions/README.md says what each one means.
-const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",     "screen",
-                                          "status", "tones", "cursor", "colours", "unix"};
+const std::set<std::string> kCaseFiles = {"keys",  "args",   "in",      "out",  "screen", "status",
+                                          "tones", "cursor", "colours", "unix", "snap"};
 
 struct SessionCase {
   std::string group;  // the folder names, as they stand
@@ -528,6 +528,7 @@ struct CaseRun {
   std::optional<std::string> tones;
   std::optional<CursorExpectation> cursor;
   std::vector<ColourExpectation> colours;
+  std::size_t snap = 0;  // the snapshot checked, from 1; 0 for the final one
 };
 
 void LoadCase(const SessionCase& c, CaseRun& run) {
@@ -574,6 +575,22 @@ void LoadCase(const SessionCase& c, CaseRun& run) {
     ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), run.colours, error))
         << dir << ": " << error;
   }
+  if (FileExists(dir + "/snap")) {
+    const std::string text = ReadFile(dir + "/snap");
+    ASSERT_TRUE(!text.empty() && text.find_first_not_of("0123456789\n") == std::string::npos &&
+                text[0] != '0')
+        << dir << "/snap must hold the number of a snapshot, from 1";
+    run.snap = std::stoul(text);
+    // The colours come from the final screen of a replay, not from an earlier snapshot.
+    ASSERT_TRUE(run.colours.empty()) << dir << ": a case with a snap file checks no colours";
+  }
+}
+
+// The snapshot a case checks: the one its snap file names, else the final one; null when the
+// run wrote fewer.
+const Snapshot* CheckedSnapshot(const std::vector<Snapshot>& snaps, std::size_t snap) {
+  if (snaps.empty() || snaps.size() < snap) return nullptr;
+  return snap == 0 ? &snaps.back() : &snaps[snap - 1];
 }
 
 // The folder of the files a case expects afterwards: out/, else in/ unchanged, else none;
@@ -619,7 +636,7 @@ void PlayCase(const SessionCase& c) {
   // work directory; RunKeyScript puts the snapshots there too.
   ScriptResult result = RunKeyScript(work.path(), keys, args, 30);
 
-  const Snapshot* final_snap = result.Final();
+  const Snapshot* final_snap = CheckedSnapshot(result.snaps, run.snap);
   std::string picture = final_snap != nullptr ? final_snap->Picture() : "(no snapshot)\n";
   EXPECT_EQ(result.run.status, expected_status) << result.run.Describe() << "\nfinal screen:\n"
                                                 << picture;
@@ -691,7 +708,11 @@ void PlayCaseOnMemoryDisk(const SessionCase& c) {
   ScriptHarness h(run.keys, disk, options);
   h.program().command_line = words;
   const bool ended = h.Run([](Program& p) { RunProgram(p); });
-  const Snapshot snap = h.Snap();
+  h.Snap();
+  const std::vector<Snapshot> snaps = h.Snapshots();
+  const Snapshot* checked = CheckedSnapshot(snaps, run.snap);
+  ASSERT_NE(checked, nullptr) << "the run wrote " << snaps.size() << " snapshots";
+  const Snapshot& snap = *checked;
   const std::string picture = snap.Picture();
 
   EXPECT_EQ(ended ? 0 : 3, run.status) << picture;
