@@ -3,7 +3,7 @@
 //
 // The input, byte by byte:
 //   0      bit 0 the Unix line ends; bits 1-2 the command line ("", "14,1", "0,7", "99,x");
-//          bit 3 a monochrome display
+//          bit 3 a monochrome display; bits 4-5 the clock's start (see kClocks)
 //   1      the fault (see Fault below); 2-3 its count N, little-endian
 //   4-5    which of the stock files below are on the disk, one bit each, little-endian
 //   6      how many files follow (at most 8); each is a name length (1 byte), the name (a
@@ -63,7 +63,8 @@ std::string LongLines() {
   std::string s(300, 'x');
   s += "y\r\n";
   s += std::string(5000, 'L') + "\r\nshort line\r\n";
-  s += std::string(70000, 'M') + "\r\nend\r\n";
+  // Longer than the text reader's buffer, so that it is read again in chunks.
+  s += std::string(1100000, 'M') + "\r\nend\r\n";
   return s;
 }
 
@@ -378,11 +379,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.fault >= FaultKind::kDiskFull && input.fault <= FaultKind::kSlowReads) fs = &failing;
 
   static const char* kCommandLines[] = {"", "14,1", "0,7", "99,x"};
+  // The usual day, a date the program refuses, a run across midnight into a new year, and
+  // the first day it takes.
+  static const char* kClocks[] = {"2024-05-06 09:05:09", "1989-12-31 23:59:59",
+                                  "2023-12-31 23:59:58", "1990-01-01 21:05:09"};
   bool ended = false;
   {
     feldor::ScriptOptions options;
     options.events = input.events;
-    options.start = *feldor::ParseClock("2024-05-06 09:05:09");
+    options.start = *feldor::ParseClock(kClocks[input.flags >> 4 & 3]);
     CheckedConsole console(std::move(options), shell_error, (input.flags & 8) != 0);
     MemoryPrinterPort printer(printer_fault);
     feldor::Program program(console, *fs);

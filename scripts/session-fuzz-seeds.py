@@ -4,9 +4,15 @@
 Every case folder under tests/sessions (one that holds a keys file) gives two seeds, one in the
 PC's line ends and one in Unix's: its starting files (in/) and its key script, in the input
 form that fuzz/session_fuzz.cc describes, with no stock file and no fault. A case's colour pair
-on its command line picks the nearest of the target's command lines.
+on its command line picks the nearest of the target's command lines, and its clock the same
+clock where the target has it.
 
-    scripts/session-fuzz-seeds.py OUTDIR [SESSIONS_DIR]
+With --stock, each case whose keys type the name of its first file gives more seeds: the same
+keys with that name changed to one of the target's stock files (a line longer than the text
+reader's buffer, NULs and code 26, mixed line ends, bytes above 127), every stock file on the
+disk, so that every place starts on those files too.
+
+    scripts/session-fuzz-seeds.py [--stock] OUTDIR [SESSIONS_DIR]
 """
 import os
 import struct
@@ -14,9 +20,17 @@ import sys
 
 MAX_FILES = 8
 MAX_BYTES = 0xFFFF
+# The clocks the target can start at, in the order of its flag bits.
+CLOCKS = ["2024-05-06 09:05:09", "1989-12-31 23:59:59", "2023-12-31 23:59:58",
+          "1990-01-01 21:05:09"]
 
 
-def case_seed(case_dir, unix):
+# Stock files of the target that the --stock seeds open, and the mask of all its stock files.
+STOCK_NAMES = [b"LONG.TXT", b"NUL.TXT", b"MIXED.TXT", b"HIGH.TXT"]
+ALL_STOCK = 0xFFFF
+
+
+def case_seed(case_dir, unix, stock_name=None):
     args = []
     args_path = os.path.join(case_dir, "args")
     if os.path.exists(args_path):
@@ -25,6 +39,10 @@ def case_seed(case_dir, unix):
     flags = 1 if unix or "--unix" in args else 0
     if any("," in a and not a.startswith("-") for a in args):
         flags |= 1 << 1  # a colour pair on the command line
+    if "--clock" in args and args.index("--clock") + 1 < len(args):
+        clock = args[args.index("--clock") + 1]
+        if clock in CLOCKS:
+            flags |= CLOCKS.index(clock) << 4
     files = []
     in_dir = os.path.join(case_dir, "in")
     for root, _dirs, names in os.walk(in_dir):
@@ -36,18 +54,27 @@ def case_seed(case_dir, unix):
     files = files[:MAX_FILES]
     with open(os.path.join(case_dir, "keys"), "rb") as f:
         keys = f.read()
-    out = bytearray([flags, 0, 0, 0, 0, 0, len(files)])
+    stock = 0
+    if stock_name is not None:
+        if not files or files[0][0] not in keys:
+            return None
+        keys = keys.replace(files[0][0], stock_name)
+        stock = ALL_STOCK
+    out = bytearray([flags, 0, 0, 0, stock & 0xFF, stock >> 8, len(files)])
     for name, data in files:
         out += bytes([len(name)]) + name + struct.pack("<H", len(data)) + data
     return bytes(out) + keys
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    with_stock = "--stock" in args
+    args = [a for a in args if a != "--stock"]
+    if not args:
         sys.exit(__doc__)
-    out_dir = sys.argv[1]
+    out_dir = args[0]
     here = os.path.dirname(os.path.abspath(__file__))
-    sessions = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "tests", "sessions")
+    sessions = args[1] if len(args) > 1 else os.path.join(here, "..", "tests", "sessions")
     os.makedirs(out_dir, exist_ok=True)
     count = 0
     for root, _dirs, names in sorted(os.walk(sessions)):
@@ -55,11 +82,16 @@ def main():
             continue
         case = os.path.relpath(root, sessions).replace(os.sep, "_")
         for unix in (False, True):
-            seed = case_seed(root, unix)
-            name = case + ("-unix" if unix else "-pc")
-            with open(os.path.join(out_dir, name), "wb") as f:
-                f.write(seed)
-            count += 1
+            for stock_name in [None] + (STOCK_NAMES if with_stock else []):
+                seed = case_seed(root, unix, stock_name)
+                if seed is None:
+                    continue
+                name = case + ("-unix" if unix else "-pc")
+                if stock_name is not None:
+                    name += "-" + stock_name.decode().split(".")[0].lower()
+                with open(os.path.join(out_dir, name), "wb") as f:
+                    f.write(seed)
+                count += 1
     print(f"{count} seeds in {out_dir}")
 
 
