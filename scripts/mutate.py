@@ -7,7 +7,8 @@ FOLDER is a source folder such as src/records (more than one may be given). Each
 line of one non-test .cc file changed in one way: a comparison moved across its boundary
 (< and <=, > and >=), a comparison turned round (== and !=), && and || swapped, +1 and -1
 swapped, a bound one higher (a whole number compared against), a rounding turned into a truncation or a floor into a
-ceiling, a check dropped (an `if (...) return/continue/break/Fail...;` line taken out).
+ceiling, a check dropped (an `if (...) return/continue/break/Fail...;` line taken out). Lines in an
+#else branch (the fallbacks for other machines) are left out: they are not built here.
 
 The mutants are made in a copy of the tree under the build folder (default build-mutate/), so
 the worktree itself is never touched; the copy is rebuilt with its own CMake build for each
@@ -60,8 +61,17 @@ def candidates(path):
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     found = []
+    # The #else branches are the fallbacks for other machines: not built here, so not mutated.
+    branches = []  # one flag per open #if: true while in its #else part
     for i, line in enumerate(lines):
-        if SKIP_LINE.search(line):
+        directive = line.strip()
+        if directive.startswith("#if"):
+            branches.append(False)
+        elif directive.startswith(("#else", "#elif")) and branches:
+            branches[-1] = True
+        elif directive.startswith("#endif") and branches:
+            branches.pop()
+        if any(branches) or SKIP_LINE.search(line):
             continue
         code = line.split("//")[0]
         # Text in quotes is what the program shows: changing it tests the screens, not the logic.
@@ -104,12 +114,29 @@ def copy_tree(tree):
             shutil.copy2(source, target)
 
 
+RUNNING = []  # the build or test run under way, stopped with its children on any exit
+
+
 def run(command, cwd, timeout):
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    RUNNING.append(child)
     try:
-        return subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+        return child.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
+        stop(child)
         return -1
+    finally:
+        RUNNING.remove(child)
+
+
+def stop(child):
+    """Ends a child and everything it started (its own process group)."""
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    child.wait()
 
 
 def main():
@@ -149,6 +176,8 @@ def main():
     original = {}
 
     def restore():
+        for child in list(RUNNING):
+            stop(child)
         for path, text in original.items():
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)

@@ -261,6 +261,7 @@ TEST(SessionUnixRun, PlainCrLfTextIsWhatMeansTheSameWithLfEnds) {
   }
   EXPECT_EQ(ToLfEnds("a\r\n\r\nb\r\nc"), "a\n\nb\nc");
   EXPECT_EQ(ToLfEnds(""), "");
+  EXPECT_EQ(ToLfEnds("a\rb\r"), "a\rb\r");
 }
 
 TEST(SessionUnixFile, GivesFieldsOrAReasonNeverBothNorNeither) {
@@ -296,17 +297,18 @@ TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
   std::vector<ScreenExpectation> unix;
   std::string error;
   ASSERT_TRUE(ParseScreenExpectations("3:1:size 1234 bytes\n4:1:kept\n5:5:other row\n", pc, error));
-  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n", unix, error));
+  ASSERT_TRUE(ParseScreenExpectations("3:6:1230\n4:10:new\n5:5:OTHER\n", unix, error));
   std::vector<ScreenExpectation> merged = MergeScreens(pc, unix);
-  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}});
+  Snapshot snap = ScreenOf({{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}});
   EXPECT_EQ(CheckScreen(merged, snap), "");
   // Outside the Unix field the PC text is still checked, on its row and on the others.
   for (const auto& rows : std::vector<std::vector<std::pair<int, std::string>>>{
-           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    other row"}},
-           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    other row"}},
-           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other rot"}},
+           {{3, "size 1234 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "SIZE 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytez"}, {4, "kept     new"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     now"}, {5, "    OTHER row"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    OTHER rot"}},
+           {{3, "size 1230 bytes"}, {4, "kept     new"}, {5, "    other row"}},
        }) {
     EXPECT_NE(CheckScreen(merged, ScreenOf(rows)), "") << rows[0].second << rows[1].second;
   }
@@ -316,8 +318,8 @@ TEST(SessionUnixFile, FieldsAreLaidOverTheScreenTheyShareColumnsWith) {
 
 // The files a case folder may hold besides its key scripts (`keys` and `keys.NAME`);
 // tests/sessions/README.md says what each one means.
-const std::set<std::string> kCaseFiles = {"keys",   "args",  "in",     "out",     "screen",
-                                          "status", "tones", "cursor", "colours", "unix"};
+const std::set<std::string> kCaseFiles = {"keys",  "args",   "in",      "out",  "screen", "status",
+                                          "tones", "cursor", "colours", "unix", "snap"};
 
 struct SessionCase {
   std::string group;  // the folder names, as they stand
@@ -526,6 +528,7 @@ struct CaseRun {
   std::optional<std::string> tones;
   std::optional<CursorExpectation> cursor;
   std::vector<ColourExpectation> colours;
+  std::size_t snap = 0;  // the snapshot checked, from 1; 0 for the final one
 };
 
 void LoadCase(const SessionCase& c, CaseRun& run) {
@@ -572,6 +575,22 @@ void LoadCase(const SessionCase& c, CaseRun& run) {
     ASSERT_TRUE(ParseColourExpectations(ReadFile(dir + "/colours"), run.colours, error))
         << dir << ": " << error;
   }
+  if (FileExists(dir + "/snap")) {
+    const std::string text = ReadFile(dir + "/snap");
+    ASSERT_TRUE(!text.empty() && text.find_first_not_of("0123456789\n") == std::string::npos &&
+                text[0] != '0')
+        << dir << "/snap must hold the number of a snapshot, from 1";
+    run.snap = std::stoul(text);
+    // The colours come from the final screen of a replay, not from an earlier snapshot.
+    ASSERT_TRUE(run.colours.empty()) << dir << ": a case with a snap file checks no colours";
+  }
+}
+
+// The snapshot a case checks: the one its snap file names, else the final one; null when the
+// run wrote fewer.
+const Snapshot* CheckedSnapshot(const std::vector<Snapshot>& snaps, std::size_t snap) {
+  if (snaps.empty() || snaps.size() < snap) return nullptr;
+  return snap == 0 ? &snaps.back() : &snaps[snap - 1];
 }
 
 // The folder of the files a case expects afterwards: out/, else in/ unchanged, else none;
@@ -617,7 +636,7 @@ void PlayCase(const SessionCase& c) {
   // work directory; RunKeyScript puts the snapshots there too.
   ScriptResult result = RunKeyScript(work.path(), keys, args, 30);
 
-  const Snapshot* final_snap = result.Final();
+  const Snapshot* final_snap = CheckedSnapshot(result.snaps, run.snap);
   std::string picture = final_snap != nullptr ? final_snap->Picture() : "(no snapshot)\n";
   EXPECT_EQ(result.run.status, expected_status) << result.run.Describe() << "\nfinal screen:\n"
                                                 << picture;
@@ -689,7 +708,11 @@ void PlayCaseOnMemoryDisk(const SessionCase& c) {
   ScriptHarness h(run.keys, disk, options);
   h.program().command_line = words;
   const bool ended = h.Run([](Program& p) { RunProgram(p); });
-  const Snapshot snap = h.Snap();
+  h.Snap();
+  const std::vector<Snapshot> snaps = h.Snapshots();
+  const Snapshot* checked = CheckedSnapshot(snaps, run.snap);
+  ASSERT_NE(checked, nullptr) << "the run wrote " << snaps.size() << " snapshots";
+  const Snapshot& snap = *checked;
   const std::string picture = snap.Picture();
 
   EXPECT_EQ(ended ? 0 : 3, run.status) << picture;
@@ -735,6 +758,31 @@ TEST(SessionCaseList, EachKeyScriptIsATestAndPlainTextCasesPlayInBothModes) {
            {"binary_ratio_refused_syntax_unix", false},
        }) {
     EXPECT_EQ(names.count(c.name) == 1, c.listed) << c.name;
+  }
+}
+
+TEST(SessionCaseList, OnlyPlainTextCasesWithoutTheUnixArgumentPlayInBothModes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool both;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no files at all", {{"keys", "q"}}, true},
+           {"CR LF in and out", {{"in/A.TXT", "a\r\n"}, {"out/sub/B.TXT", "b\r\n"}}, true},
+           {"args without --unix", {{"args", "--clock\n2024-05-06 09:05:09\n"}}, true},
+           {"--unix in args", {{"args", "--unix\n"}, {"in/A.TXT", "a\r\n"}}, false},
+           {"a lone LF in in/", {{"in/A.TXT", "a\r\nb\n"}}, false},
+           {"binary in out/ only",
+            {{"in/A.TXT", "a\r\n"}, {"out/B.BIN", std::string(1, '\0')}},
+            false},
+       }) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) {
+      fs::create_directories((fs::path(dir.path()) / name).parent_path());
+      WriteFile(dir / name, bytes);
+    }
+    EXPECT_EQ(PlaysInBothModes(dir.path()), c.both) << c.name;
   }
 }
 

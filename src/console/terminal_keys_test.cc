@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/text_chars.h"
+
 #include <string>
 #include <vector>
 
@@ -124,6 +126,22 @@ TEST(TerminalKeysTest, DecodesBurstsIntoPcKeys) {
   for (const Case& c : cases) {
     EXPECT_EQ(Show(DecodeTerminalKeys(c.burst)), Show(c.keys)) << c.what;
   }
+}
+
+// Linux text: a character beyond ASCII is its UTF-8 bytes, one key each, as a key script
+// types it; the rest decodes as in the PC's set.
+TEST(TerminalKeysTest, InUtf8CharactersBecomeTheirBytes) {
+  SetTextCharacters(TextCharacters::kUtf8);
+  const std::vector<Case> cases = {
+      {"u umlaut", {Ch(0xFC)}, {"\xC3", "\xBC"}},
+      {"CJK between letters", {Ch('a'), Ch(0x4E2D), Ch('b')}, {"a", "\xE4", "\xB8", "\xAD", "b"}},
+      {"Alt+C still", {Ch(27), Ch('c')}, {Ext(46)}},
+      {"Backspace still", {Ch(127)}, {keys::Char(8)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Show(DecodeTerminalKeys(c.burst)), Show(c.keys)) << c.what;
+  }
+  SetTextCharacters(TextCharacters::kPc);
 }
 
 }  // namespace

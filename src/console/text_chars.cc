@@ -162,12 +162,13 @@ std::size_t TextCharacterCount(std::string_view text) {
   return count;
 }
 
-std::size_t FindTextByte(std::string_view text, char byte, std::size_t from) {
-  for (std::size_t at = text.find(byte, from); at != std::string_view::npos;
+std::size_t FindTextByte(std::string_view text, char byte, bool cut_front, bool cut_back) {
+  for (std::size_t at = text.find(byte); at != std::string_view::npos;
        at = text.find(byte, at + 1)) {
     if (g_characters == TextCharacters::kPc || static_cast<unsigned char>(byte) < 0x80) {
       return at;
     }
+    if ((cut_front && at < 3) || (cut_back && at + 3 >= text.size())) continue;
     // Inside a character when one of the three bytes before starts a sequence reaching it.
     bool inside = false;
     for (std::size_t back = 1; back <= 3 && back <= at && !inside; ++back) {
@@ -194,9 +195,9 @@ std::size_t LastTextCharBytes(std::string_view text) {
   return 1;
 }
 
-std::size_t TextUnits::IncompleteTail(std::string_view text) {
+std::size_t CutCharacterBytes(std::string_view text) {
   if (g_characters == TextCharacters::kPc) return 0;
-  for (std::size_t k = 1; k < kLongest && k <= text.size(); ++k) {
+  for (std::size_t k = 1; k < 4 && k <= text.size(); ++k) {
     const std::string_view tail = text.substr(text.size() - k);
     const auto lead = static_cast<unsigned char>(tail[0]);
     if (lead < 0x80) return 0;

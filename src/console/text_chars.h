@@ -55,9 +55,12 @@ std::size_t TextColumns(std::string_view text);
 std::size_t TextBytesWithin(std::string_view text, std::size_t columns);
 // The characters a text holds.
 std::size_t TextCharacterCount(std::string_view text);
-// The first place from `from` on where a byte stands as a character of its own (in UTF-8 a
-// byte inside a well-formed character does not), or npos.
-std::size_t FindTextByte(std::string_view text, char byte, std::size_t from = 0);
+// The first place where a byte stands as a character of its own (in UTF-8 a byte inside a
+// well-formed character does not), or npos. A text that is a chunk of a longer one may be cut
+// at its front or back: in UTF-8 a byte within 3 of such a cut cannot be told and is passed
+// over, so chunks that overlap by 6 bytes or more between them judge every byte once.
+std::size_t FindTextByte(std::string_view text, char byte, bool cut_front = false,
+                         bool cut_back = false);
 // The bytes of the text's last character (0 for an empty text).
 std::size_t LastTextCharBytes(std::string_view text);
 
@@ -85,6 +88,10 @@ class TextRowLayout {
   int col_ = 0;
 };
 
+// The bytes at the end of a text that begin a character it does not finish (always 0 in the
+// PC's set): a text handed over in parts holds them back for the next part.
+std::size_t CutCharacterBytes(std::string_view text);
+
 // Splits a text handed over in parts (the chunks of a long line) into what the screen places
 // one by one: a character, or a byte shown by its glyph. A character cut between two parts is
 // held back and joined with the next one. Each unit goes to place(bytes, columns,
@@ -97,14 +104,14 @@ class TextUnits {
     if (!pending_.empty()) {
       const std::size_t held = pending_.size();
       pending_.append(part.substr(0, std::min(part.size(), kLongest - held)));
-      if (IncompleteTail(pending_) == pending_.size()) return;  // still cut
+      if (CutCharacterBytes(pending_) == pending_.size()) return;  // still cut
       std::size_t at = 0;
       while (at < held) at += PlaceFirst(std::string_view(pending_).substr(at), place);
       from = at - held;
       pending_.clear();
     }
     std::string_view rest = part.substr(std::min(from, part.size()));
-    const std::size_t cut = IncompleteTail(rest);
+    const std::size_t cut = CutCharacterBytes(rest);
     pending_.assign(rest.substr(rest.size() - cut));
     rest.remove_suffix(cut);
     while (!rest.empty()) rest.remove_prefix(PlaceFirst(rest, place));
@@ -119,8 +126,6 @@ class TextUnits {
 
  private:
   static constexpr std::size_t kLongest = 4;
-  // The bytes at the end of a text that begin a character it does not finish.
-  static std::size_t IncompleteTail(std::string_view text);
   template <typename Place>
   static std::size_t PlaceFirst(std::string_view text, Place& place) {
     const TextChar c = FirstTextChar(text);

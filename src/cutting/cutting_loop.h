@@ -1,14 +1,13 @@
 // The cutting loop shared by the four ways of cutting a text file into numbered pieces.
 //
-// CutText reads the source (SourceName) line by line and copies every line, followed by CR LF,
-// into the pieces OutputBase + 1, OutputBase + 2, ... . Each piece is opened for appending:
-// a piece that already exists keeps its old contents and gets the new lines after them; no
-// file is ever emptied. One piece is open at a time. Before each line the loop tests for the
-// end of the source; a piece is always opened before that test, so an empty source still
-// gives piece 1. The only thing the operations change is the PieceRule: after each line is
-// read it decides whether that line opens the next piece instead of going into the current
-// one. Such a line is held back and written first into the next piece (or, for the phrase
-// rule when the user said so, dropped).
+// CutText reads the source (SourceName) line by line and copies every line, followed by the
+// writer's line end, into the pieces OutputBase + 1, OutputBase + 2, ... . Each piece is opened for
+// appending: a piece that already exists keeps its old contents and gets the new lines after them;
+// no file is ever emptied. One piece is open at a time. Before each line the loop tests for the end
+// of the source; a piece is always opened before that test, so an empty source still gives piece 1.
+// The only thing the operations change is the PieceRule: after each line is read it decides whether
+// that line opens the next piece instead of going into the current one. Such a line is held back
+// and written first into the next piece (or, for the phrase rule when the user said so, dropped).
 //
 // Failures (opening, reading, writing, closing) throw Failure for the error trap; every byte
 // written before a failure stays in its piece. Called by the cutting operations of the main
@@ -28,7 +27,7 @@ namespace feldor {
 
 struct PieceRule {
   enum class Tally {
-    kBytes,   // each line counts its length plus 2 (the CR LF it gets in the piece)
+    kBytes,   // each line counts its length plus the line end it gets in the piece
     kLines,   // each line counts 1
     kPhrase,  // no tally: a line that contains the phrase opens the next piece
   };

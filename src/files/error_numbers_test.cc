@@ -28,6 +28,9 @@ TEST(ErrorNumberForPath, MissingDirectoryIsPathNotFound) {
       // A bare name lives in the current directory, which exists.
       {"NO-SUCH-NAME-HERE", errors::kFileNotFound},
       {"", errors::kFileNotFound},
+      // A name in the root directory, which exists.
+      {"/no-such-name-in-the-root", errors::kFileNotFound},
+      {"/no-such-directory-in-the-root/MISSING", errors::kPathNotFound},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ErrorNumberForPath(RealFileSystem(), ENOENT, c.path), c.number) << c.path;

@@ -24,11 +24,17 @@ void LinePager::Keep(PagedLine& into, const TextLine& line) {
   std::size_t best = markers_.size();  // the winning marker so far; size() for none
   bool has_word = false;
   const bool word_set = !word_.empty();
-  // Chunks overlap by all but one byte of the word, so that it is seen across their edges.
-  const std::size_t overlap = word_set ? word_.size() - 1 : 0;
+  // Chunks overlap by all but one byte of the word, so that it is seen across their edges, and
+  // by the bytes that a code inside a character needs to be told at an edge.
+  constexpr std::size_t kCharacterEdge = 6;
+  const std::size_t overlap = std::max(word_set ? word_.size() - 1 : 0, kCharacterEdge);
+  std::int64_t chunk_start = 0;
   source_.VisitLine(line, overlap, [&](std::string_view text) {
+    const bool cut_front = chunk_start > 0;
+    const bool cut_back = chunk_start + static_cast<std::int64_t>(text.size()) < line.length;
+    if (text.size() > overlap) chunk_start += static_cast<std::int64_t>(text.size() - overlap);
     for (std::size_t i = 0; i < best; ++i) {
-      if (FindTextByte(text, markers_[i].code) != std::string_view::npos) {
+      if (FindTextByte(text, markers_[i].code, cut_front, cut_back) != std::string_view::npos) {
         best = i;
         break;
       }

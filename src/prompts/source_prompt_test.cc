@@ -37,9 +37,9 @@ class ObservedFileSystem final : public ForwardingFileSystem {
   }
 };
 
-constexpr int kEntryN = 2;
-constexpr int kEntryL = 3;
-constexpr int kEntryI = 6;
+constexpr int kEntryN = EntryOf(Place::kCutIntoPieces);
+constexpr int kEntryL = EntryOf(Place::kCutByLines);
+constexpr int kEntryI = EntryOf(Place::kInspectAndSave);
 
 const std::string kFourLines = "aaa\r\nbbb\r\nccc\r\nddd\r\n";
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 #include "text/text_file.h"
@@ -56,6 +58,10 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"100", "199", 5, false, "abcd200", false},
       {"100", "199", 5, false, "abcd15 ", true},
       {"100", "199", 5, false, "abcd19", false},  // shorter than the field's end
+      // Bounds of different lengths are compared byte by byte too: "300" comes after "2000".
+      {"100", "2000", 5, false, "abcd300", false},
+      {"100", "2000", 5, false, "abcd200", true},
+      {"100", "2000", 5, false, "abcd100", true},
       // Numbers: the field read as a number.
       {"100", "199", 5, true, "abcd150", true},
       {"100", "199", 5, true, "abcd100", true},
@@ -72,6 +78,8 @@ TEST(RangeTest, TextAndNumbersAtAPosition) {
       {"A", "Z", 1, false, "a", false},
       // Fields longer than 8 bytes, compared byte by byte.
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00150", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00100", true},
+      {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00199", true},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-00200", false},
       {"ITEM-00100", "ITEM-00199", 3, false, "# ITEM-0010", false},
       {"ABCDEFGHIA", "ABCDEFGHI\xFF", 1, false, "ABCDEFGHI\x90", true},
@@ -169,22 +177,56 @@ class DataRangeTest : public TempDirTest {
 };
 
 TEST_F(DataRangeTest, TheResultRowCountsLinesSavedAndSearched) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 120; ++i) lines.push_back("abcd" + std::to_string(i % 24 == 0 ? 100 : 300));
-  const std::string source = CrLf(lines);
-  Write("SRC.TXT", source);
+  // One run of plain lines, and the same lines cut into three runs by lines with a NUL (which
+  // is dropped, so that the lines read the same): the counts of the runs add up.
+  for (const bool with_nuls : {false, true}) {
+    SCOPED_TRACE(with_nuls ? "three runs" : "one run");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) {
+      lines.push_back("abcd" + std::to_string(i % 24 == 0 ? 100 : 300));
+      if (with_nuls && i % 40 == 39) lines.back().insert(2, 1, '\0');
+    }
+    const std::string source = CrLf(lines);
+    Write("SRC.TXT", source);
+    ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), WithPauses());
+    EXPECT_EQ(Run(h), Place::kUtilitiesMenu);
+    const std::vector<Snapshot> snaps = h.Snapshots();
+    const std::vector<const Snapshot*> pauses = Pauses(snaps);
+    ASSERT_EQ(pauses.size(), 1u);
+    const std::string row = " 5 line(s) containing 100were saved, 120 were searched.";
+    EXPECT_EQ(pauses[0]->Row(23), " " + row + std::string(80 - 1 - row.size(), ' '));
+    EXPECT_EQ(pauses[0]->tones, "3000/2");
+    EXPECT_FALSE(pauses[0]->cursor_on);
+    EXPECT_TRUE(h.Snap().cursor_on);
+    EXPECT_EQ(Read("OUT.TXT"), CrLf({"abcd100", "abcd100", "abcd100", "abcd100", "abcd100"}));
+    EXPECT_EQ(Read("SRC.TXT"), source);
+    std::remove(Path("OUT.TXT").c_str());
+  }
+}
+
+// The report is shown once: coming to it again, as the error trap may, goes straight on.
+TEST_F(DataRangeTest, AReportIsShownOnce) {
+  Write("SRC.TXT", CrLf({"abcd150", "abcd300"}));
+  ScopedCurrentDir here(dir.path());
   ScriptHarness h(Answers("SRC.TXT", "100", "199", "5", false, "OUT.TXT"), WithPauses());
-  EXPECT_EQ(Run(h), Place::kUtilitiesMenu);
+  Place again = Place::kEnd;
+  EXPECT_TRUE(h.Run([&again](Program& p) {
+    p.CurrentMenu = 2;
+    RunDataRange(p);
+    again = RunDataRangeReport(p);
+  }));
+  EXPECT_EQ(again, Place::kUtilitiesMenu);
   const std::vector<Snapshot> snaps = h.Snapshots();
-  const std::vector<const Snapshot*> pauses = Pauses(snaps);
-  ASSERT_EQ(pauses.size(), 1u);
-  const std::string row = " 5 line(s) containing 100were saved, 120 were searched.";
-  EXPECT_EQ(pauses[0]->Row(23), " " + row + std::string(80 - 1 - row.size(), ' '));
-  EXPECT_EQ(pauses[0]->tones, "3000/2");
-  EXPECT_FALSE(pauses[0]->cursor_on);
-  EXPECT_TRUE(h.Snap().cursor_on);
-  EXPECT_EQ(Read("OUT.TXT"), CrLf({"abcd100", "abcd100", "abcd100", "abcd100", "abcd100"}));
-  EXPECT_EQ(Read("SRC.TXT"), source);
+  EXPECT_EQ(Pauses(snaps).size(), 1u) << "the report was shown again";
+}
+
+// The report of a run that never reached its filter shows nothing and removes nothing.
+TEST(DataRangeReport, WithoutAFilteredRunShowsNothing) {
+  ScriptHarness h("");
+  Place next = Place::kEnd;
+  ASSERT_TRUE(h.Run([&](Program& p) { next = RunDataRangeReport(p); }));
+  EXPECT_EQ(next, Place::kUtilitiesMenu);
+  EXPECT_EQ(h.Row(23), std::string(80, ' ')) << h.Picture();
 }
 
 TEST_F(DataRangeTest, NoLineFoundDeletesTheOutputWithItsHeader) {
@@ -362,7 +404,7 @@ std::string ExpectedOutput(const std::string& path, const DataRange& range) {
       text += chunk;
       return false;
     });
-    if (LinePasses(test, text)) out += text + "\r\n";
+    if (LinePasses(test, text)) out += text + std::string(LineEnd());
   }
   return out;
 }
@@ -370,34 +412,38 @@ std::string ExpectedOutput(const std::string& path, const DataRange& range) {
 TEST_F(DataRangeTest, BlocksOfPlainLinesFilterAsLinesOneByOne) {
   // Lines of digits and blanks, now and then with a NUL, a lone LF or a lone CR in them,
   // which take lines off the block path; runs of passing lines of every length.
-  std::mt19937 random(11);
-  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
-    std::string source;
-    while (source.size() < 100000) {
-      for (int i = pick(9); i > 0; --i) {
-        const int odd = pick(200);
-        source += odd < 2    ? '\0'
-                  : odd < 4  ? '\n'
-                  : odd < 5  ? '\r'
-                  : odd < 30 ? ' '
-                             : "0123"[odd % 4];
+  // By the PC's rules and by Unix's, where the lone LFs end lines too.
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const support::ScopedLineEnds set(ends);
+    std::mt19937 random(11);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::string(support::LineEndsLabel(ends)) + ", round " + std::to_string(round));
+      std::string source;
+      while (source.size() < 100000) {
+        for (int i = pick(9); i > 0; --i) {
+          const int odd = pick(200);
+          source += odd < 2    ? '\0'
+                    : odd < 4  ? '\n'
+                    : odd < 5  ? '\r'
+                    : odd < 30 ? ' '
+                               : "0123"[odd % 4];
+        }
+        source += LineEnd();
       }
-      source += "\r\n";
+      support::TempDir here;
+      support::WriteFile(here / "SRC.TXT", source);
+      const DataRange range{"12", "30", static_cast<float>(1 + round % 3), round % 2 == 1};
+      const std::string expected = ExpectedOutput(here / "SRC.TXT", range);
+      ASSERT_FALSE(expected.empty());
+      ScriptHarness h(Answers("SRC.TXT", range.start, range.end,
+                              std::to_string(static_cast<int>(range.position)), range.numeric,
+                              "OUT.TXT"));
+      ScopedCurrentDir in_here(here.path());
+      ASSERT_TRUE(h.Run([](Program& p) { RunDataRange(p); }));
+      EXPECT_TRUE(support::ReadFile(here / "OUT.TXT") == expected) << "the kept lines differ";
+      EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
     }
-    support::TempDir here;
-    support::WriteFile(here / "SRC.TXT", source);
-    const DataRange range{"12", "30", static_cast<float>(1 + round % 3), round % 2 == 1};
-    const std::string expected = ExpectedOutput(here / "SRC.TXT", range);
-    ASSERT_FALSE(expected.empty());
-    ScriptHarness h(Answers("SRC.TXT", range.start, range.end,
-                            std::to_string(static_cast<int>(range.position)), range.numeric,
-                            "OUT.TXT"));
-    ScopedCurrentDir in_here(here.path());
-    ASSERT_TRUE(h.Run([](Program& p) { RunDataRange(p); }));
-    EXPECT_TRUE(support::ReadFile(here / "OUT.TXT") == expected) << "the kept lines differ";
-    EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "shell/error_trap.h"
 #include "shell/places.h"
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 #include "text/text_file.h"
@@ -217,6 +218,18 @@ TEST_F(FieldSplitTest, TheRefusalsShowTheirNoticesAtTheirPlaces) {
   EXPECT_EQ(Read("OUT"), "old");
 }
 
+// An empty output name starts again at the source name, with nothing made.
+TEST_F(FieldSplitTest, AnEmptyOutputNameStartsAgain) {
+  Write("SRC.TXT", CrLf({"A1", "B2"}));
+  ScriptHarness h("SRC.TXT\n\n", WithPauses());
+  EXPECT_EQ(Run(h), Place::kEnd);
+  EXPECT_FALSE(finished_);  // waiting for the source name
+  EXPECT_NE(h.Row(5).find("Enter name of Source File: "), std::string::npos) << h.Picture();
+  EXPECT_EQ(h.Row(10), std::string(80, ' ')) << h.Picture();
+  EXPECT_EQ(h.Row(15), std::string(80, ' ')) << h.Picture();
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"SRC.TXT"});
+}
+
 TEST_F(FieldSplitTest, AFullDiskReachesTheTrapAndKeepsWhatWasWritten) {
   const std::string big(300000, 'x');  // more than the writer holds
   const std::string source = CrLf({"A" + big, "A2", "B" + big, "C1"});
@@ -259,7 +272,7 @@ std::vector<std::string> ExpectedFiles(const std::string& path, int position, in
     if (!first && key != previous) files.emplace_back();
     first = false;
     previous = key;
-    files.back() += text + "\r\n";
+    files.back() += text + std::string(LineEnd());
   }
   return files;
 }
@@ -268,47 +281,54 @@ TEST_F(FieldSplitTest, BlocksOfPlainLinesSplitAsLinesOneByOne) {
   // Runs of lines that share a first few bytes, followed by bytes that now and then hold a
   // NUL, a lone LF or a lone CR, which take lines off the block path; in the last round one
   // line is longer than the reader's buffer.
-  std::mt19937 random(7);
-  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
-    std::string source;
-    while (source.size() < 100000) {
-      // Most runs hold the key in their shared bytes; a few short ones take it from the
-      // bytes after them, or have lines too short for it.
-      const bool shared = pick(5) > 0;
-      std::string prefix;
-      for (int i = shared ? 4 : pick(4); i > 0; --i) prefix += "ab"[pick(2)];
-      for (int lines = shared ? 1 + pick(150) : 1 + pick(4); lines > 0; --lines) {
-        source += prefix;
-        for (int i = pick(8); i > 0; --i) {
-          const int odd = pick(100);
-          source += odd < 2 ? '\0' : odd < 4 ? '\n' : odd < 5 ? '\r' : "cd"[odd % 2];
+  // By the PC's rules and by Unix's, where the lone LFs end lines too.
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const support::ScopedLineEnds set(ends);
+    std::mt19937 random(7);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::string(support::LineEndsLabel(ends)) + ", round " + std::to_string(round));
+      std::string source;
+      while (source.size() < 100000) {
+        // Most runs hold the key in their shared bytes; a few short ones take it from the
+        // bytes after them, or have lines too short for it.
+        const bool shared = pick(5) > 0;
+        std::string prefix;
+        for (int i = shared ? 4 : pick(4); i > 0; --i) prefix += "ab"[pick(2)];
+        for (int lines = shared ? 1 + pick(150) : 1 + pick(4); lines > 0; --lines) {
+          source += prefix;
+          for (int i = pick(8); i > 0; --i) {
+            const int odd = pick(100);
+            // A lone LF ends a line by Unix's rules: there it is a NUL, or the keys would change
+            // at most lines.
+            const char lf = ends == LineEnds::kUnix ? '\0' : '\n';
+            source += odd < 2 ? '\0' : odd < 4 ? lf : odd < 5 ? '\r' : "cd"[odd % 2];
+          }
+          source += LineEnd();
         }
-        source += "\r\n";
+        if (round == 5 && source.size() > 50000 && source.size() < 52000) {
+          source += std::string(3u << 20, 'b') + std::string(LineEnd());
+        }
       }
-      if (round == 5 && source.size() > 50000 && source.size() < 52000) {
-        source += std::string(3u << 20, 'b') + "\r\n";
+      support::TempDir here;
+      support::WriteFile(here / "SRC.TXT", source);
+      const int position = 1 + round % 3;
+      const int length = 1 + round % 2;
+      const std::vector<std::string> expected = ExpectedFiles(here / "SRC.TXT", position, length);
+      ASSERT_LE(expected.size(), 999u);
+      ScriptHarness h("SRC.TXT\nOUT\n" + std::to_string(position) + "\n" + std::to_string(length) +
+                      "\n");
+      ScopedCurrentDir in_here(here.path());
+      Place next = Place::kEnd;
+      ASSERT_TRUE(h.Run([&](Program& p) { next = RunFieldSplit(p); }));
+      EXPECT_EQ(next, Place::kUtilitiesMenu);
+      EXPECT_EQ(ListFiles(here.path()).size(), expected.size() + 1);
+      for (std::size_t k = 1; k <= expected.size(); ++k) {
+        ASSERT_TRUE(support::ReadFile(here / ("OUT." + std::to_string(k))) == expected[k - 1])
+            << "file " << k << " of " << expected.size();
       }
+      EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
     }
-    support::TempDir here;
-    support::WriteFile(here / "SRC.TXT", source);
-    const int position = 1 + round % 3;
-    const int length = 1 + round % 2;
-    const std::vector<std::string> expected = ExpectedFiles(here / "SRC.TXT", position, length);
-    ASSERT_LE(expected.size(), 999u);
-    ScriptHarness h("SRC.TXT\nOUT\n" + std::to_string(position) + "\n" + std::to_string(length) +
-                    "\n");
-    ScopedCurrentDir in_here(here.path());
-    Place next = Place::kEnd;
-    ASSERT_TRUE(h.Run([&](Program& p) { next = RunFieldSplit(p); }));
-    EXPECT_EQ(next, Place::kUtilitiesMenu);
-    EXPECT_EQ(ListFiles(here.path()).size(), expected.size() + 1);
-    for (std::size_t k = 1; k <= expected.size(); ++k) {
-      ASSERT_TRUE(support::ReadFile(here / ("OUT." + std::to_string(k))) == expected[k - 1])
-          << "file " << k << " of " << expected.size();
-    }
-    EXPECT_TRUE(support::ReadFile(here / "SRC.TXT") == source);
   }
 }
 

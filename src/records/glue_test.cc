@@ -22,21 +22,23 @@ using support::ScriptHarness;
 
 class GlueTest : public support::TempDirTest {
  protected:
-  // Glues L.TXT and R.TXT into OUT.TXT with the filling typed; the failure it ended with, if
-  // any. The harness stays for a look at its screen.
+  // Glues L.TXT and R.TXT into OUT.TXT with the filling typed, through the error trap as the
+  // place loop runs it; the failure it met, if any, and the place that comes next (`next_`).
+  // The harness stays for a look at its screen.
   std::optional<Failure> RunGlueOn(FileSystem& fs, const std::string& filling) {
     harness_.emplace("L.TXT\nR.TXT\nOUT.TXT\n" + filling + "\n", fs);
     support::ScopedCurrentDir here(dir.path());
-    try {
-      EXPECT_TRUE(harness_->Run([](Program& p) { EXPECT_EQ(RunGlue(p), Place::kUtilitiesMenu); }))
-          << harness_->Picture();
-    } catch (const Failure& failure) {
-      return failure;
+    std::optional<Failure> failure;
+    next_ = harness_->RunTrapped(RunGlue, [&](const Failure& f) { failure = f; });
+    if (!failure) {
+      EXPECT_TRUE(harness_->finished()) << harness_->Picture();
+      EXPECT_EQ(next_, Place::kUtilitiesMenu);
     }
-    return std::nullopt;
+    return failure;
   }
 
   std::optional<ScriptHarness> harness_;
+  Place next_ = Place::kEnd;
 };
 
 // Lines of megabytes on either side, NULs in them, are glued whole; the longer file's last
@@ -90,8 +92,7 @@ TEST_F(GlueTest, FullDiskKeepsWhatWasWritten) {
         << "the output does not hold what was written";
     EXPECT_TRUE(Read("L.TXT") == left && Read("R.TXT") == right) << "a source changed";
 
-    Program& p = harness_->program();
-    EXPECT_EQ(ErrorTrap(p, *failure), Place::kMainMenu);
+    EXPECT_EQ(next_, Place::kMainMenu);
     EXPECT_EQ(harness_->Text(23, 26, 27), "DISK is FULL.  Use New Disk");
   }
 }

@@ -27,21 +27,23 @@ std::string WithoutNuls(std::string text) {
 
 class TrimTest : public support::TempDirTest {
  protected:
-  // Runs Trim from SRC.TXT into OUT.TXT with the trim entry typed; the failure it ended
-  // with, if any. The harness stays for a look at its screen.
+  // Runs Trim from SRC.TXT into OUT.TXT with the trim entry typed, through the error trap as
+  // the place loop runs it; the failure it met, if any, and the place that comes next
+  // (`next_`). The harness stays for a look at its screen.
   std::optional<Failure> RunTrimOn(FileSystem& fs, const std::string& entry) {
     harness_.emplace("SRC.TXT\nOUT.TXT\n" + entry + "\n", fs);
     support::ScopedCurrentDir here(dir.path());
-    try {
-      EXPECT_TRUE(harness_->Run([](Program& p) { EXPECT_EQ(RunTrim(p), Place::kUtilitiesMenu); }))
-          << harness_->Picture();
-    } catch (const Failure& failure) {
-      return failure;
+    std::optional<Failure> failure;
+    next_ = harness_->RunTrapped(RunTrim, [&](const Failure& f) { failure = f; });
+    if (!failure) {
+      EXPECT_TRUE(harness_->finished()) << harness_->Picture();
+      EXPECT_EQ(next_, Place::kUtilitiesMenu);
     }
-    return std::nullopt;
+    return failure;
   }
 
   std::optional<ScriptHarness> harness_;
+  Place next_ = Place::kEnd;
 };
 
 // Lines of megabytes: the right end is found without holding the line, also when the run of
@@ -110,8 +112,7 @@ TEST_F(TrimTest, FullDiskKeepsWhatWasWritten) {
         << "the output does not hold what was written";
     EXPECT_TRUE(Read("SRC.TXT") == source) << "the source changed";
 
-    Program& p = harness_->program();
-    EXPECT_EQ(ErrorTrap(p, *failure), Place::kMainMenu);
+    EXPECT_EQ(next_, Place::kMainMenu);
     EXPECT_EQ(harness_->Text(23, 26, 27), "DISK is FULL.  Use New Disk");
   }
 }

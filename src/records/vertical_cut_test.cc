@@ -330,6 +330,13 @@ TEST_F(VerticalCutRun, AnExampleLineOfTheLongestTextIsShown) {
   EXPECT_EQ(last.Text(24, 1, 29), "Is this what you want (Y/n)? ") << last.Picture();
 }
 
+// The example is as wide as the section will be: its length rounded, 5.6 bytes as 6.
+TEST_F(VerticalCutRun, AnExampleLineIsAsWideAsTheRoundedSection) {
+  const Snapshot last = Play("VREC.TXT\n2\n1\n5\n1\n5.6\nOUT.TXT\n\n").back();
+  EXPECT_EQ(last.Text(12, 1, 7), "ZZZZZZ ") << last.Picture();
+  EXPECT_EQ(last.Text(14, 1, 29), "Is this what you want (Y/n)? ");
+}
+
 TEST_F(VerticalCutRun, AFromAndToThatRoundToOneAreAccepted) {
   const std::vector<Snapshot> snaps = Play("VREC.TXT\n1\n0.6\n0.6\n");
   for (const Snapshot& s : snaps) EXPECT_FALSE(s.pause) << s.Picture();

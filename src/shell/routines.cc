@@ -227,10 +227,12 @@ std::string QuotedEntry(Program& p, int row, int col, int limit_in) {
     if (key.size() == 1 && key[0] == keys::kEnter) break;
     if ((key.size() == 1 && key[0] == keys::kBackspace) || keys::IsExtended(key, keys::kScanLeft)) {
       if (!text.empty()) {
-        text.resize(text.size() - LastTextCharBytes(text));
+        const std::size_t last = LastTextCharBytes(text);
+        const std::size_t cells = TextColumns(std::string_view(text).substr(text.size() - last));
+        text.resize(text.size() - last);
         // A long entry wraps onto the next row; its old tail may stand there.
         int offset = col - 1 + static_cast<int>(TextColumns(text));
-        PrintLineAt(p, row + offset / kCols, offset % kCols + 1, "   ");
+        PrintLineAt(p, row + offset / kCols, offset % kCols + 1, std::string(cells + 2, ' '));
         show();
       }
       continue;

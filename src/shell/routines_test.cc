@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/linux_text.h"
 #include "support/script_harness.h"
 
 namespace feldor {
@@ -245,6 +246,46 @@ TEST(QuotedEntry, BackspaceBlanksTheOldTailOnTheWrappedRow) {
   EXPECT_EQ(text, "ABCDEFGHIJKLMN");
   EXPECT_EQ(h.Bytes(10, 70, 11), "\"ABCDEFGHIJ");
   EXPECT_EQ(h.Bytes(11, 1, 7), "KLMN\"  ") << h.Picture();
+}
+
+// In UTF-8 a character is typed as its bytes, one key each, and shown as itself; the limit and
+// Backspace count characters. `shown` is the row's glyphs from the entry's column.
+TEST(Entries, InUtf8TakeCharactersAsTheirBytes) {
+  support::ScopedLinuxText linux_text;
+  struct Case {
+    const char* label;
+    bool quoted;
+    std::string script;
+    int limit;
+    std::string result;
+    std::string shown;
+    std::string tones;
+  };
+  const Case kCases[] = {
+      {"a word with umlauts", true, "M\xC3\xBCller\n", 0, "M\xC3\xBCller", "\"M\xC3\xBCller\"  ",
+       "-"},
+      {"the limit counts characters", true, "\xC3\xA4\xC3\xB6\xC3\xBCx\n", 3,
+       "\xC3\xA4\xC3\xB6\xC3\xBC", "\"\xC3\xA4\xC3\xB6\xC3\xBC\" ", "100/1"},
+      {"Backspace takes a whole character", true, "a\xE4\xB8\xAD{Bksp}\xD0\x96\n", 0, "a\xD0\x96",
+       "\"a\xD0\x96\"   ", "-"},
+      {"a byte of no character stays a character of its own", true, "\xC3z\n", 0, "\xC3z",
+       "\"\xE2\x94\x9Cz\"", "-"},
+      {"the line entry echoes the character", false, "M\xC3\xBCller\n", 0, "M\xC3\xBCller",
+       "M\xC3\xBCller   ", "-"},
+      {"the line entry takes back a wide character", false, "\xE4\xB8\xAD\xE6\x96\x87{Bksp}x\n", 0,
+       "\xE4\xB8\xADx", "\xE4\xB8\xADx    ", "-"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ScriptHarness h(c.script);
+    std::string text;
+    Locate(h.program(), 10, 20);
+    ASSERT_TRUE(h.Run(
+        [&](Program& p) { text = c.quoted ? QuotedEntry(p, 10, 20, c.limit) : LineEntry(p); }));
+    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(h.Row(10).substr(19, c.shown.size()), c.shown) << h.Picture();
+    EXPECT_EQ(h.Snap().tones, c.tones);
+  }
 }
 
 // --- LineEntry and NumericEntry ------------------------------------------------------------

@@ -215,12 +215,16 @@ TEST_F(TextFileTest, ReaderFollowsTheLineRulesAtEveryBufferSize) {
 }
 
 TEST_F(TextFileTest, ReaderCopesWithShortReads) {
-  for (const LineCase& c : LineCases()) {
-    const std::string path = Make("in.txt", c.bytes);
-    for (std::size_t limit : {1, 2, 5}) {
-      FailingFileSystem fs;
-      fs.LimitReads(limit);
-      EXPECT_EQ(ReadAll(fs, path, 8), c.lines) << c.name << ", reads of " << limit;
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const LineEndsFor set(ends);
+    for (const LineCase& c : LineCases()) {
+      const std::string path = Make("in.txt", c.bytes);
+      for (std::size_t limit : {1, 2, 5}) {
+        FailingFileSystem fs;
+        fs.LimitReads(limit);
+        EXPECT_EQ(ReadAll(fs, path, 8), ReferenceLines(c.bytes, ends))
+            << c.name << ", reads of " << limit << (ends == LineEnds::kUnix ? ", Unix" : ", PC");
+      }
     }
   }
 }
@@ -258,32 +262,36 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderAcrossBlockEdges) {
 }
 
 // Random files over alphabets heavy in the bytes the rules care about, long enough that the
-// counter's 64-byte blocks meet every kind of boundary.
+// counter's 64-byte blocks meet every kind of boundary, by the PC's rules and by Unix's.
 TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
   const std::string alphabets[] = {"\r\n",     "a\r\n",      "ab\r\n\r\n\n",
                                    "a\r\n\0"s, "a\r\n\x1a"s, "abcdefgh\r\n\r\n\r\n\0"s};
-  std::mt19937 random(20240506);
-  for (const std::string& alphabet : alphabets) {
-    for (int round = 0; round < 40; ++round) {
-      std::string bytes;
-      const std::size_t length = random() % 700;
-      // Mostly well-formed CR LF text with the odd stray byte, so the fast blocks occur too.
-      const bool mostly_crlf = round % 2 == 0;
-      while (bytes.size() < length) {
-        if (mostly_crlf && random() % 8 != 0) {
-          bytes += std::string(random() % 90, 'x') + "\r\n";
-        } else {
-          bytes += alphabet[random() % alphabet.size()];
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const LineEndsFor set(ends);
+    std::mt19937 random(20240506);
+    for (const std::string& alphabet : alphabets) {
+      for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 700;
+        // Mostly well-formed CR LF text with the odd stray byte, so the fast blocks occur too.
+        const bool mostly_crlf = round % 2 == 0;
+        while (bytes.size() < length) {
+          if (mostly_crlf && random() % 8 != 0) {
+            bytes += std::string(random() % 90, 'x') + "\r\n";
+          } else {
+            bytes += alphabet[random() % alphabet.size()];
+          }
         }
+        const std::string path = Make("random.txt", bytes);
+        const auto expected = static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 5).size());
+        for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
+          ASSERT_EQ(Count(RealFileSystem(), path, buffer), expected)
+              << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer "
+              << buffer << (ends == LineEnds::kUnix ? ", Unix" : ", PC");
+        }
+        ASSERT_EQ(static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 1 << 20).size()),
+                  expected);
       }
-      const std::string path = Make("random.txt", bytes);
-      const auto expected = static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 5).size());
-      for (std::size_t buffer : {1, 63, 64, 65, 200, 1 << 20}) {
-        ASSERT_EQ(Count(RealFileSystem(), path, buffer), expected)
-            << "alphabet " << &alphabet - alphabets << ", round " << round << ", buffer " << buffer;
-      }
-      ASSERT_EQ(static_cast<std::int64_t>(ReadAll(RealFileSystem(), path, 1 << 20).size()),
-                expected);
     }
   }
 }

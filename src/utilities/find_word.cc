@@ -34,35 +34,24 @@ FoundLinePart PartShown(std::int64_t length, std::int64_t word_at, std::int64_t 
 
 namespace {
 
-// Calls visit(offset, columns) for each cell-placed unit of the line from byte `from` on: a
-// character with its columns, or each byte of one shown as its bytes with 1. Stops when visit
-// returns false.
+// Calls visit(offset, columns) for each unit the screen places of the line from byte `from`
+// on: a character with its columns, or a byte shown by its glyph. Stops when visit returns
+// false.
 template <typename Visit>
 void ForEachUnit(TextReader& in, const TextLine& line, std::int64_t from, std::string& scratch,
                  Visit visit) {
   constexpr std::int64_t kChunk = 1 << 16;
-  constexpr std::int64_t kLongestChar = 4;
-  std::int64_t pos = from;
-  while (pos < line.length) {
-    const std::string_view bytes = in.LineBytes(line, pos, kChunk + kLongestChar - 1, scratch);
-    // Characters that start in the chunk's first kChunk bytes are whole in it.
-    const bool last = pos + static_cast<std::int64_t>(bytes.size()) >= line.length;
-    const std::size_t limit = last ? bytes.size() : static_cast<std::size_t>(kChunk);
-    std::size_t i = 0;
-    while (i < limit) {
-      const TextChar c = FirstTextChar(bytes.substr(i));
-      if (c.code_point != 0) {
-        if (!visit(pos + static_cast<std::int64_t>(i), c.columns)) return;
-      } else {
-        for (int b = 0; b < c.bytes; ++b) {
-          if (!visit(pos + static_cast<std::int64_t>(i) + b, 1)) return;
-        }
-      }
-      i += static_cast<std::size_t>(c.bytes);
-    }
-    if (i == 0) return;
-    pos += static_cast<std::int64_t>(i);
+  TextUnits units;
+  std::int64_t offset = from;
+  bool going = true;
+  auto place = [&](std::size_t size, int columns, bool) {
+    if (going) going = visit(offset, columns);
+    offset += static_cast<std::int64_t>(size);
+  };
+  for (std::int64_t pos = from; going && pos < line.length; pos += kChunk) {
+    units.Add(in.LineBytes(line, pos, kChunk, scratch), place);
   }
+  if (going) units.Finish(place);
 }
 
 }  // namespace

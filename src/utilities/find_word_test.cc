@@ -18,6 +18,7 @@
 #include "shell/places.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/linux_text.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 #include "text/text_file.h"
@@ -260,6 +261,67 @@ TEST_F(FindRun, FindsInLinesOfMegabytes) {
   for (int r = 20; r <= 22; ++r) EXPECT_EQ(s.Row(r), Padded("", 80)) << "row " << r;
   EXPECT_EQ(s.Text(18, 3, 1), "\u2193");
   EXPECT_EQ(s.Row(18), Padded("  \u2193", 82));
+}
+
+std::string Times(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// In UTF-8 the rows of a found line are counted in columns: a character two wide never splits
+// over a row end, a long line's part starts at a row's start, the arrow stands over the word.
+TEST_F(FindRun, InUtf8TheFoundLineIsLaidOutInColumns) {
+  support::ScopedLinuxText linux_text;
+  const std::string kWide = "\u4E2D";  // two columns
+  struct Case {
+    const char* label;
+    std::string line;
+    int arrow;
+    std::vector<std::string> rows;  // rows 19 to 22, each as it shows
+    std::string word = "cat";
+  };
+  const Case kCases[] = {
+      {"umlauts are one column each; the word ends before the triangle",
+       Times("\u00FC", 300) + "cat" + Times("\u00FC", 100),
+       61,
+       {Times("\u00FC", 80), Times("\u00FC", 80), Times("\u00FC", 80),
+        Times("\u00FC", 60) + "cat" + Times("\u00FC", 16) + "\u25BA"}},
+      {"a wide character that would reach column 80 starts the next row",
+       "a" + Times(kWide, 100) + " cat",
+       44,
+       {"a" + Times(kWide, 39) + " ", Times(kWide, 40),
+        Times(kWide, 21) + " cat" + std::string(34, ' '), Padded("", 80)}},
+      {"a word that starts with a wide character has the arrow over its first column",
+       "ab" + Times(kWide, 5) + "cat",
+       11,
+       {"ab" + Times(kWide, 5) + "cat" + std::string(65, ' '), Padded("", 80), Padded("", 80),
+        Padded("", 80)},
+       kWide + "cat"},
+      {"a word that ends in the cell of the triangle moves the part on",
+       Times("\u00FC", 317) + "cat" + Times("\u00FC", 10),
+       78,
+       {"\u25C4" + Times("\u00FC", 79), Times("\u00FC", 77) + "cat",
+        Times("\u00FC", 10) + std::string(70, ' '), Padded("", 80)}},
+      {"a word far on is on the part's second row, the first wide character under the triangle",
+       Times(kWide, 200) + "cat" + Times(kWide, 10),
+       1,
+       {"\u25C4 " + Times(kWide, 39), "cat" + Times(kWide, 10) + std::string(57, ' '),
+        Padded("", 80), Padded("", 80)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Write("FIND.TXT", "x\n" + c.line + "\n");
+    const std::vector<Snapshot> snaps = Run(c.word, "{Snap}");
+    ASSERT_FALSE(snaps.empty());
+    const Snapshot& s = snaps[0];
+    EXPECT_EQ(s.Row(17), Padded("LINE # 2 ", 80));
+    EXPECT_EQ(s.Row(18),
+              Padded(std::string(static_cast<std::size_t>(c.arrow) - 1, ' ') + "\u2193", 82));
+    for (int r = 19; r <= 22; ++r) {
+      EXPECT_EQ(s.Row(r), c.rows[static_cast<std::size_t>(r - 19)]) << "row " << r;
+    }
+  }
 }
 
 // A failing read of the source, after the file-type test, reaches the trap with find's own

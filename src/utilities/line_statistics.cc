@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_chars.h"
 #include "prompts/name_screens.h"
 #include "shell/numbers.h"
 #include "shell/places.h"
@@ -65,14 +66,9 @@ class Counting {
   // The statistics of the lines of a block of plain lines, from its line feeds. The tallies
   // stay in registers for the whole block: nothing in the loop is a call.
   void CountBlock(std::string_view block) {
+    // The first line, which set the extremes, was counted on its own before the pauses ended.
     LineCounts c = counts_;
     const std::int64_t compare = compare_;
-    if (c.lines == 0) {
-      // The first line sets the extremes, which every later line then only moves.
-      const std::size_t lf = block.find('\n');
-      c.minimum = c.maximum =
-          static_cast<std::int64_t>(lf > 0 && block[lf - 1] == '\r' ? lf - 1 : lf);
-    }
     std::int64_t lines = 0;
     PlainLines walk(block);
     std::string_view line;
@@ -109,7 +105,9 @@ class Counting {
       Tab(p_, 30);
       PrintLine(p_, "LINE#" + PrintedWhole(counts_.lines) + "was Found");
       CursorOff(p_);
-      Tab(p_, static_cast<int>((compare_ + 1) % 80) + 1);
+      // Over the space of the marker, which stands after compare-length bytes: in UTF-8 their
+      // columns count.
+      Tab(p_, static_cast<int>((ColumnsBefore(in, line) + 1) % 80) + 1);
       PrintLine(p_, "\x19");
       ShowWithMarker(in, line);
       PrintLine(p_, "");
@@ -131,21 +129,50 @@ class Counting {
     }
   }
 
-  // The line with the two half blocks and a space after its first compare-length bytes.
+  // The columns that the line's first compare-length bytes take on the screen.
+  std::int64_t ColumnsBefore(TextReader& in, const TextLine& line) {
+    std::int64_t columns = 0;
+    std::int64_t left = compare_;
+    TextUnits units;
+    auto place = [&columns](std::size_t, int cells, bool) { columns += cells; };
+    in.VisitLine(line, 0, [&](std::string_view chunk) {
+      const auto take = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(chunk.size())));
+      units.Add(chunk.substr(0, take), place);
+      left -= static_cast<std::int64_t>(take);
+      return left <= 0;
+    });
+    units.Finish(place);
+    return columns;
+  }
+
+  // The line with the two half blocks and a space after its first compare-length bytes. A
+  // character cut between two chunks is held back and shown with the next.
   void ShowWithMarker(TextReader& in, const TextLine& line) {
     std::int64_t before = compare_;
+    std::string held;
+    auto show = [&](std::string_view text) {
+      held.append(text);
+      const std::size_t cut = CutCharacterBytes(held);
+      PrintText(p_, std::string_view(held).substr(0, held.size() - cut));
+      held.erase(0, held.size() - cut);
+    };
     in.VisitLine(line, 0, [&](std::string_view chunk) {
       if (before >= 0 && before <= static_cast<std::int64_t>(chunk.size())) {
         const std::size_t at = static_cast<std::size_t>(before);
-        Print(p_, chunk.substr(0, at));
+        show(chunk.substr(0, at));
+        // The marker goes after the bytes, even inside a character.
+        PrintText(p_, held);
+        held.clear();
         Print(p_, "\xDD \xDE");
-        Print(p_, chunk.substr(at));
+        show(chunk.substr(at));
       } else {
-        Print(p_, chunk);
+        show(chunk);
       }
       before -= static_cast<std::int64_t>(chunk.size());
       return false;
     });
+    PrintText(p_, held);
     PrintLine(p_, "");
   }
 

@@ -2,6 +2,7 @@
 // leads to.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -149,8 +150,8 @@ TEST(PrintFile, InUtf8TheEchoCountsColumns) {
   std::string wide;
   for (int i = 0; i < 30 * 40; ++i) wide += i % 7 == 0 ? "x" : "\xE4\xB8\xAD";
   lines.push_back(wide);
-  for (int i = 0; i < 6; ++i)
-    lines.push_back(std::string(static_cast<std::size_t>(i * 30), 'z') + "\xC3\xA9");
+  for (int i = 0; i < 20; ++i)
+    lines.push_back(std::string(static_cast<std::size_t>(i * 7 % 100), 'z') + "\xC3\xA9");
   std::string file;
   for (const std::string& line : lines) file += line + "\n";
   support::WriteFile(dir / "P.TXT", file);
@@ -231,6 +232,23 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
     EXPECT_EQ(job->Finish(), 0);
   }
   EXPECT_EQ(support::ReadFile(dir / "PRN"), "one\r\ntwo\r\n");
+  // A device that takes nothing: the send whose bytes no longer fit what is held fails,
+  // before the end of the job.
+  if (access("/dev/full", W_OK) == 0) {
+    setenv("FELDOR_PRINTER", "/dev/full", 1);
+    int error = 0;
+    auto job = OpenSystemPrinter(RealFileSystem(), error);
+    ASSERT_NE(job, nullptr) << error;
+    int sent = 0;
+    int rc = 0;
+    while (rc == 0 && sent < 1000) {
+      rc = job->Send(std::string(1000, 'x'));
+      ++sent;
+    }
+    EXPECT_EQ(rc, -ENOSPC) << "after " << sent << " sends of 1000 bytes";
+    EXPECT_LT(sent, 1000);
+    job->Finish();
+  }
   // A file that cannot be made.
   setenv("FELDOR_PRINTER", (dir / "NO/PRN").c_str(), 1);
   int error = 0;

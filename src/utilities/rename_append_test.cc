@@ -1,7 +1,6 @@
 // Append and rename where only a fault shows what they keep: a disk that fills up while the
 // lines are written, and a rename that the file system can only do by link and unlink.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,22 +17,7 @@
 namespace feldor {
 namespace {
 
-// Makes a directory the current one for as long as it lives.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) : old_(getcwd(nullptr, 0)) {
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~InDirectory() {
-    EXPECT_EQ(chdir(old_), 0);
-    std::free(old_);
-  }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  char* old_;
-};
+using support::ScopedCurrentDir;
 
 TEST(AppendFiles, AFullDiskKeepsWhatEitherOutputHeldAndWhatWasWritten) {
   struct Case {
@@ -57,7 +41,7 @@ TEST(AppendFiles, AFullDiskKeepsWhatEitherOutputHeldAndWhatWasWritten) {
       // A "/" ends a typed name here, so the names are typed bare, in the files' directory.
       const std::string keys = std::string("A\n") + c.second_answer + "\nC\n";
       support::ScriptHarness h(keys, fs);
-      InDirectory in_dir(dir.path());
+      ScopedCurrentDir in_dir(dir.path());
       support::ExpectFailure([&] { h.Run([](Program& p) { RunAppend(p); }); },
                              Statement::kAppendWrite, errors::kDiskFull);
       // Either way the output is to hold A's lines, each with its line end, then B's; in place
@@ -74,6 +58,26 @@ TEST(AppendFiles, AFullDiskKeepsWhatEitherOutputHeldAndWhatWasWritten) {
       EXPECT_EQ(fs.open_descriptors(), 0);
     }
   }
+}
+
+// A file appended to itself in place gets the lines it held when the append began, once.
+// Larger than the reader's and the writer's buffers, so that lines the append writes reach the
+// disk before the reader has passed the old end, and one of them starts exactly there.
+TEST(AppendFiles, InPlaceToItselfAddsWhatTheFileHeldOnce) {
+  std::string lines;
+  for (int i = 0; lines.size() < (std::size_t{5} << 20); ++i) {
+    lines += "line " + std::to_string(i) + "\r\n";
+  }
+  support::TempDir dir;
+  support::WriteFile(dir / "A", lines);
+  support::ScriptHarness h("A\nA/\n");
+  ScopedCurrentDir in_dir(dir.path());
+  Place next = Place::kEnd;
+  ASSERT_TRUE(h.Run([&](Program& p) { next = RunAppend(p); }));
+  EXPECT_EQ(next, Place::kUtilitiesMenu);
+  const std::string after = support::ReadFile(dir / "A");
+  EXPECT_EQ(after.size(), 2 * lines.size());
+  EXPECT_TRUE(after == lines + lines) << "the file does not hold its lines twice";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/places.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
@@ -154,10 +155,8 @@ TEST_F(SearchReplaceRun, NoticesAndWhereTheyLead) {
     EXPECT_EQ(Run(h), c.next);
     const std::vector<Snapshot> snaps = h.Snapshots();
     ASSERT_FALSE(snaps.empty());
-    const Snapshot& pause = snaps.front();
-    EXPECT_TRUE(pause.pause);
-    EXPECT_EQ(pause.Text(c.row, c.col, static_cast<int>(c.text.size())), c.text) << pause.Picture();
-    EXPECT_EQ(pause.tones, c.tones);
+    // The notice is the first pause of the run.
+    EXPECT_EQ(support::ExpectNotice(snaps, c.row, c.col, c.text, c.tones), &snaps.front());
   }
   EXPECT_EQ(Read("OLD.TXT"), "old\r\n");
   EXPECT_EQ(support::ListFiles(dir.path()),

@@ -12,6 +12,7 @@
 #include "shell/places.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/linux_text.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
 #include "text/file_type.h"
@@ -137,6 +138,37 @@ TEST_F(ViewRun, AFailingReadIsViewsOwn) {
   support::ExpectFailure([&] { h.Run([](Program& p) { RunViewFile(p); }); }, Statement::kViewRead,
                          ErrorNumberFromErrno(EIO));
   EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+// In UTF-8 the code 140 that blanks a line is a byte of its own, never the last byte of a
+// character such as 行 (E8 A1 8C), wherever a line longer than the reader's chunks is cut.
+TEST_F(ViewRun, InUtf8CodesInsideCharactersAreNoMarkers) {
+  support::ScopedLinuxText linux_text;
+  std::string chars;
+  for (int i = 0; i < 1000000; ++i) chars += "\xE8\xA1\x8C";
+  // U+1F300 is F0 9F 8C 80: after one byte in front, some chunk ends right after its 140.
+  std::string swirls = "x";
+  for (int i = 0; i < 1000000; ++i) swirls += "\xF0\x9F\x8C\x80";
+  std::string lone_in_the_middle = chars;
+  lone_in_the_middle.insert(1500000, "\x8C");
+  const std::string source = chars + "\n" + lone_in_the_middle + "\n" + std::string(1000, '\0') +
+                             chars + "\x8C\n" + std::string(1000, '\0') + chars + "\n" + swirls +
+                             "\nlast\n";
+  Write("VIEW.TXT", source);
+  const std::vector<Snapshot> snaps = Run("{Snap}");
+  ASSERT_EQ(snaps.size(), 1u);
+  const Snapshot& s = snaps[0];
+  std::string row;
+  for (int i = 0; i < 39; ++i) row += "\xE8\xA1\x8C";
+  row += " \u25BA";
+  EXPECT_EQ(s.Row(1), row);
+  EXPECT_EQ(s.Row(2), std::string(80, ' '));
+  EXPECT_EQ(s.Row(3), std::string(80, ' '));
+  EXPECT_EQ(s.Row(4), row);
+  std::string swirl_row = "x";
+  for (int i = 0; i < 39; ++i) swirl_row += "\xF0\x9F\x8C\x80";
+  EXPECT_EQ(s.Row(5), swirl_row + "\u25BA");
+  EXPECT_EQ(s.Row(6), "last" + std::string(76, ' '));
 }
 
 }  // namespace
