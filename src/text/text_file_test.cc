@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/temp_dir.h"
 
 namespace feldor {
 namespace {
@@ -1340,6 +1342,32 @@ TEST_F(TextFileTest, WriterEndsLinesAsTheSettingSays) {
       writer->Close();
       EXPECT_EQ(Contents("out.txt"), c.expected);
     }
+  }
+}
+
+// A long line read again after its file has shrunk cannot be given back whole: both ways of
+// reading it again fail at the read statement instead of waiting for bytes that will not come.
+TEST(TextReader, ALongLineReadAgainAfterTheFileShrankFails) {
+  for (const bool in_chunks : {true, false}) {
+    SCOPED_TRACE(in_chunks ? "in chunks" : "a part");
+    support::TempDir dir;
+    const std::string path = dir / "F";
+    support::WriteFile(path, std::string(1000, 'x') + "\r\nnext\r\n");
+    TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                      16);
+    const TextLine line = reader.NextLine();
+    ASSERT_FALSE(line.Whole());
+    ASSERT_EQ(truncate(path.c_str(), 100), 0);
+    std::string scratch;
+    support::ExpectFailure(
+        [&] {
+          if (in_chunks) {
+            reader.VisitLine(line, 0, [](std::string_view) { return false; });
+          } else {
+            reader.LineBytes(line, 0, 1000, scratch);
+          }
+        },
+        Statement::kCutReadLine, ErrorNumberFromErrno(EIO));
   }
 }
 
