@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/forwarding_file_system.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
@@ -999,6 +1000,23 @@ TEST_F(TextFileTest, WriterCopyFailuresCarryTheirStatements) {
     EXPECT_EQ(got.substr(6), source.substr(0, got.size() - 6)) << c.name;
   }
   ::close(in);
+}
+
+// A write that takes nothing and reports no error has met a full disk: the writer fails then,
+// as for ENOSPC, instead of trying again for ever.
+TEST_F(TextFileTest, AWriteThatTakesNothingIsAFullDisk) {
+  class TakesNothing final : public ForwardingFileSystem {
+   public:
+    ssize_t Write(int, const void*, std::size_t) override { return 0; }
+  } fs;
+  TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                    Statement::kCutWritePiece, Statement::kCutClosePiece, 16);
+  support::ExpectFailure(
+      [&] {
+        writer.WriteLine(std::string(40, 'x'));
+        writer.Close();
+      },
+      Statement::kCutWritePiece, errors::kDiskFull);
 }
 
 TEST_F(TextFileTest, WriterKeepsLongAndShortWritesInOrder) {
