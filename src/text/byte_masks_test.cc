@@ -41,12 +41,9 @@ TEST(ByteMasks64, MarkTheByteAtEachOfTheSixtyFourPlacesAtEveryAlignment) {
     char background;
   };
   const Case kCases[] = {
-      {"LF among letters", '\n', 'a'},
-      {"LF among 11s", '\n', '\x0b'},
-      {"LF among 9s", '\n', '\x09'},
-      {"LF among 0x8A", '\n', '\x8a'},
-      {"CR among LFs", '\r', '\n'},
-      {"NUL among 0x80", '\0', '\x80'},
+      {"LF among letters", '\n', 'a'},     {"LF among 11s", '\n', '\x0b'},
+      {"LF among 9s", '\n', '\x09'},       {"LF among 0x8A", '\n', '\x8a'},
+      {"CR among LFs", '\r', '\n'},        {"NUL among 0x80", '\0', '\x80'},
       {"0xFF among 0x7F", '\xff', '\x7f'},
   };
   std::vector<char> storage(3 * 64 + 64 + 64);
