@@ -28,6 +28,7 @@
 // and the files are closed as the failure leaves. The source is opened before the output.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +48,18 @@ namespace feldor {
 // The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
 // of plain lines.
 inline std::int64_t CountLineFeeds(std::string_view bytes) {
+  constexpr std::size_t kBatch = 16;
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::int64_t count = 0;
-  for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
+  std::uint64_t masks[kBatch];
+  while (end - p >= 64) {
+    const std::size_t blocks =
+        std::min<std::size_t>(kBatch, static_cast<std::size_t>(end - p) / 64);
+    ByteMasks64(p, blocks, '\n', masks);
+    for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(masks[b]);
+    p += 64 * blocks;
+  }
   for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
   return count;
 }
@@ -212,19 +221,21 @@ bool GoesOn(F& f, Args&&... args) {
 // the next line without its line end, and where the line after it starts; false after the
 // last line. Every plain line ends with a LF, after a CR or alone; the LFs are found 64 bytes
 // at a time from one mask, as the reader finds line ends, since a call per line of memchr
-// costs more than most work done with the line. Glue walks two blocks in step with it.
+// costs more than most work done with the line. The masks come a batch of blocks at a time
+// (ByteMasks64), so that the widest routine is chosen once per batch rather than once per
+// block. Glue walks two blocks in step with it.
 class PlainLines {
  public:
   explicit PlainLines(std::string_view block)
       : start_(block.data()), chunk_(block.data()), end_(block.data() + block.size()) {
-    if (chunk_ < end_) mask_ = Mask(chunk_);
+    if (chunk_ < end_) mask_ = Fill();
   }
 
   bool Next(std::string_view& line, const char*& next) {
     while (mask_ == 0) {
       chunk_ += 64;
       if (chunk_ >= end_) return false;
-      mask_ = Mask(chunk_);
+      mask_ = ++taken_ < filled_ ? masks_[taken_] : Fill();
     }
     const char* lf = chunk_ + __builtin_ctzll(mask_);
     mask_ &= mask_ - 1;
@@ -236,20 +247,33 @@ class PlainLines {
   }
 
  private:
-  // The LFs of the 64 bytes from `at`, of fewer at the block's end.
-  std::uint64_t Mask(const char* at) const {
-    if (end_ - at >= 64) return LineFeedMask64(at);
-    std::uint64_t mask = 0;
-    for (std::ptrdiff_t k = 0; k < end_ - at; ++k) {
-      mask |= static_cast<std::uint64_t>(at[k] == '\n') << k;
+  static constexpr std::size_t kBatch = 16;
+
+  // The masks of the whole blocks from chunk_ on, up to a batch of them, and the first of them;
+  // the LFs of the fewer bytes left at the block's end when no whole block is.
+  std::uint64_t Fill() {
+    taken_ = 0;
+    const auto whole = static_cast<std::size_t>(end_ - chunk_) / 64;
+    if (whole == 0) {
+      filled_ = 0;
+      std::uint64_t mask = 0;
+      for (std::ptrdiff_t k = 0; k < end_ - chunk_; ++k) {
+        mask |= static_cast<std::uint64_t>(chunk_[k] == '\n') << k;
+      }
+      return mask;
     }
-    return mask;
+    filled_ = std::min(whole, kBatch);
+    ByteMasks64(chunk_, filled_, '\n', masks_);
+    return masks_[0];
   }
 
   const char* start_;  // the next line's first byte
   const char* chunk_;  // the 64 bytes the mask stands for
   const char* end_;
   std::uint64_t mask_ = 0;  // LFs of the chunk not yet handed out
+  std::size_t taken_ = 0;   // the chunk's place in the batch, and the masks the batch holds
+  std::size_t filled_ = 0;
+  std::uint64_t masks_[kBatch];
 };
 
 // Hands each line of a block of plain lines in order to
