@@ -116,5 +116,26 @@ TEST(InspectLongLines, ShowsAndSavesWholeLines) {
       << "the saved lines differ";
 }
 
+// Without a word to look for, the look through a long line may stop early only at the marker
+// that wins over every other: code 11 near the start must not hide a form feed far on.
+TEST(InspectLongLines, AFormFeedFarOnWinsWithoutAWord) {
+  support::TempDir dir;
+  const auto path = [&dir](const std::string& name) { return dir.path() + "/" + name; };
+  std::string form_feed(2u << 20, 'b');
+  form_feed[10] = '\x0B';
+  form_feed[(3u << 20) / 2] = '\x0C';
+  support::WriteFile(path("src.txt"), form_feed + "\r\n");
+
+  ScriptHarness h(path("save.txt") + "\n\n{Snap}Q");
+  Program& p = h.program();
+  p.SourceName = path("src.txt");
+  p.SourceSize = static_cast<std::int64_t>(form_feed.size() + 2);
+  h.Run([](Program& program) { RunInspectAndSave(program); });
+
+  const std::vector<support::Snapshot> snaps = h.Snapshots();
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0].Row(1), " [FORM FEED] " + std::string(67, ' '));
+}
+
 }  // namespace
 }  // namespace feldor
