@@ -270,6 +270,17 @@ TEST(SystemPrinter, AppendsToTheFileItNamesOrFeedsThePrintCommand) {
     EXPECT_EQ(job->Finish(), status == 0 ? 0 : -EIO);
     EXPECT_EQ(support::ReadFile(dir / "LP"), "via lp\r\n");
   }
+  // An lp that ends at once, reading nothing, with status 0: what no one read is a failed
+  // job, not a print.
+  {
+    support::WriteFile(dir / "bin/lp", "#!/bin/sh\nexit 0\n");
+    auto job = OpenSystemPrinter(RealFileSystem(), error);
+    ASSERT_NE(job, nullptr);
+    int rc = 0;
+    for (int i = 0; i < 64 && rc == 0; ++i) rc = job->Send(std::string(1 << 16, 'x'));
+    const int finished = job->Finish();
+    EXPECT_TRUE(rc == -EPIPE || finished == -EPIPE) << rc << " " << finished;
+  }
   // No lp at all.
   setenv("PATH", (dir / "none").c_str(), 1);
   EXPECT_EQ(OpenSystemPrinter(RealFileSystem(), error), nullptr);
