@@ -44,13 +44,28 @@
 
 namespace feldor {
 
-// The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
-// of plain lines.
+// The number of LFs in `bytes`: the line ends passed in a block of plain lines. On x86-64,
+// 16 bytes at a time: each byte place of a row of 16 counts its LFs for up to 255 rows, then
+// the counts are summed, with no population count per mask (a call into the compiler's
+// library where the build may not assume the instruction).
 inline std::int64_t CountLineFeeds(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::int64_t count = 0;
+#if defined(__x86_64__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (int row = 0; row < 255 && end - p >= 16; ++row, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += _mm_cvtsi128_si64(sums) + _mm_extract_epi16(sums, 4);
+  }
+#else
   for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
+#endif
   for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
   return count;
 }
