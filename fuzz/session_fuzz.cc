@@ -39,6 +39,7 @@
 
 #include "console/key_script.h"
 #include "console/script_console.h"
+#include "console/text_chars.h"
 #include "files/printer.h"
 #include "menus/place_loop.h"
 #include "shell/program.h"
@@ -329,6 +330,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Input input = Parse(data, size);
   if (chdir(g_sandbox.c_str()) != 0) Fault("cannot enter the fuzzer's directory");
   feldor::SetLineEnds((input.flags & 1) != 0 ? feldor::LineEnds::kUnix : feldor::LineEnds::kPc);
+  // The Unix mode is Linux text: UTF-8 on the screen and in the entries too, as main.cc sets it.
+  feldor::SetTextCharacters((input.flags & 1) != 0 ? feldor::TextCharacters::kUtf8
+                                                   : feldor::TextCharacters::kPc);
 
   MemoryFileSystem disk(std::int64_t{1} << 30, input.fault != FaultKind::kNoKernelCopy);
   const auto& stock = StockFiles();

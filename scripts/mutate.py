@@ -101,17 +101,33 @@ def source_files(folders):
 
 
 def copy_tree(tree):
-    """A copy of the sources the build needs, refreshed from the worktree."""
-    os.makedirs(tree, exist_ok=True)
+    """A copy of the sources the build needs, refreshed from the worktree. A file is written
+    only when its bytes differ, and then with a new time, so that the build remakes what an
+    earlier mutant (or an older copy) left built and keeps the rest."""
+    def refresh(source, target):
+        with open(source, "rb") as f:
+            data = f.read()
+        if os.path.exists(target):
+            with open(target, "rb") as f:
+                if f.read() == data:
+                    return
+        with open(target, "wb") as f:
+            f.write(data)
+        shutil.copymode(source, target)
+
     for entry in os.listdir(ROOT):
         if entry.startswith(("build", ".git")):
             continue
         source = os.path.join(ROOT, entry)
-        target = os.path.join(tree, entry)
         if os.path.isdir(source):
-            shutil.copytree(source, target, dirs_exist_ok=True, symlinks=True)
+            for folder, _dirs, names in os.walk(source):
+                target_folder = os.path.join(tree, os.path.relpath(folder, ROOT))
+                os.makedirs(target_folder, exist_ok=True)
+                for name in names:
+                    refresh(os.path.join(folder, name), os.path.join(target_folder, name))
         else:
-            shutil.copy2(source, target)
+            os.makedirs(tree, exist_ok=True)
+            refresh(source, os.path.join(tree, entry))
 
 
 RUNNING = []  # the build or test run under way, stopped with its children on any exit

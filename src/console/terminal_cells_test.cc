@@ -68,5 +68,28 @@ TEST(TerminalCellsTest, GlyphsAreUnicodeOnUtf8AndPrintableAsciiElsewhere) {
   }
 }
 
+// A character of a file's text is itself on a UTF-8 terminal; elsewhere the stand-in of its PC
+// byte, or "?" when the PC has none. The right half of a wide character is a space there.
+TEST(TerminalCellsTest, CharactersOfATextOnEitherTerminal) {
+  struct Case {
+    const char* what;
+    std::uint32_t ch;
+    char32_t unicode, ascii;
+  };
+  const Case cases[] = {
+      {"a PC byte", 0x81, U'\u00FC', U'u'},
+      {"u umlaut as a character", Cell::kTextChar + 0xFC, U'\u00FC', U'u'},
+      {"Cyrillic", Cell::kTextChar + 0x416, U'\u0416', U'?'},
+      {"CJK", Cell::kTextChar + 0x4E2D, U'\u4E2D', U'?'},
+      {"the right half of a wide one", Cell::kWideTail, U' ', U' '},
+  };
+  for (const Case& c : cases) {
+    Cell cell;
+    cell.ch = c.ch;
+    EXPECT_EQ(TerminalGlyphOfCell(cell, true), c.unicode) << c.what;
+    EXPECT_EQ(TerminalGlyphOfCell(cell, false), c.ascii) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace feldor

@@ -95,6 +95,18 @@ TEST_F(SourcePromptTest, AFailingCountIsNotAnAsciiFile) {
   EXPECT_EQ(failing_.open_descriptors(), 0) << "the source was left open";
 }
 
+// Reached with a choice that starts no cut (as after the trap), the prompt measures the source
+// and goes back to the main menu, never to the end of the program.
+TEST_F(SourcePromptTest, AChoiceThatStartsNoCutGoesBackToTheMainMenu) {
+  Write("REPORT.TXT", kFourLines);
+  ScriptHarness h("REPORT.TXT\n", failing_);
+  h.program().MenuChoice = EntryOf(Place::kMerge);
+  Place next = Place::kEnd;
+  ASSERT_TRUE(h.Run([&](Program& p) { next = RunSourcePrompt(p); }));
+  EXPECT_EQ(next, Place::kMainMenu);
+  EXPECT_EQ(h.program().SourceSize, static_cast<std::int64_t>(kFourLines.size()));
+}
+
 TEST_F(SourcePromptTest, RefusesABinaryFileAndAsksAgain) {
   Write("BIN.DAT", "\xE9\xE9\xE9\r\n\xFF\xFE\r\n");
   Write("REPORT.TXT", kFourLines);

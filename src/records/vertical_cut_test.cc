@@ -144,10 +144,22 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
        Table({{3, 3, "<>"}, {1, 2, "*"}, {2, 9, "\t"}, {5, 9, ""}})},
       {"past the end of shorter lines", Table({{15, 100, "|"}, {1, 2, ""}})},
       {"wide sections", Table({{1, 200, "="}, {3, 300, "(8,46)"}, {1, 2, ""}})},
+      // Around the sizes a short line's sections are copied in: 16, 32, 33 bytes.
+      {"sections of 33, 32 and 16 bytes", Table({{1, 33, "|"}, {2, 33, "|"}, {3, 18, ""}})},
       {"rounded positions and lengths",
        Table({{1.5f, 3.4f, "-"}, {2.5f, 2.5f, "+"}, {4, 6.6f, ""}})},
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
+      {"ten sections, the most there are", Table({{1, 1, "a"},
+                                                  {2, 3, "b"},
+                                                  {4, 6, "c"},
+                                                  {7, 10, "d"},
+                                                  {11, 15, "e"},
+                                                  {16, 21, "f"},
+                                                  {22, 28, "g"},
+                                                  {29, 36, "h"},
+                                                  {37, 45, "i"},
+                                                  {46, 55, "j"}})},
       {"left cut", Table({{1, 20, ""}}, true)},
       {"left cut to a TO that rounds up", Table({{1, 20.6f, ""}}, true)},
       {"left cut above 32767", Table({{1, 40000, ""}}, true)},
@@ -335,6 +347,18 @@ TEST_F(VerticalCutRun, AnExampleLineIsAsWideAsTheRoundedSection) {
   const Snapshot last = Play("VREC.TXT\n2\n1\n5\n1\n5.6\nOUT.TXT\n\n").back();
   EXPECT_EQ(last.Text(12, 1, 7), "ZZZZZZ ") << last.Picture();
   EXPECT_EQ(last.Text(14, 1, 29), "Is this what you want (Y/n)? ");
+}
+
+// An empty FROM or TO starts the cut again at once, with no notice and no tone.
+TEST_F(VerticalCutRun, AnEmptyByteNumberStartsAgainQuietly) {
+  for (const char* keys : {"VREC.TXT\n1\n\n", "VREC.TXT\n1\n2\n\n"}) {
+    SCOPED_TRACE(keys);
+    const std::vector<Snapshot> snaps = Play(keys);
+    for (const Snapshot& s : snaps) EXPECT_FALSE(s.pause) << s.Picture();
+    EXPECT_EQ(snaps.back().tones, "-");
+    EXPECT_EQ(snaps.back().Text(8, 12, 29), "Enter Filename TO BE CUT UP: ")
+        << snaps.back().Picture();
+  }
 }
 
 TEST_F(VerticalCutRun, AFromAndToThatRoundToOneAreAccepted) {

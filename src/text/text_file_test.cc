@@ -20,7 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/forwarding_file_system.h"
+#include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/temp_dir.h"
 
 namespace feldor {
 namespace {
@@ -1007,6 +1010,23 @@ TEST_F(TextFileTest, WriterCopyFailuresCarryTheirStatements) {
   ::close(in);
 }
 
+// A write that takes nothing and reports no error has met a full disk: the writer fails then,
+// as for ENOSPC, instead of trying again for ever.
+TEST_F(TextFileTest, AWriteThatTakesNothingIsAFullDisk) {
+  class TakesNothing final : public ForwardingFileSystem {
+   public:
+    ssize_t Write(int, const void*, std::size_t) override { return 0; }
+  } fs;
+  TextWriter writer(fs, Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,
+                    Statement::kCutWritePiece, Statement::kCutClosePiece, 16);
+  support::ExpectFailure(
+      [&] {
+        writer.WriteLine(std::string(40, 'x'));
+        writer.Close();
+      },
+      Statement::kCutWritePiece, errors::kDiskFull);
+}
+
 TEST_F(TextFileTest, WriterKeepsLongAndShortWritesInOrder) {
   FailingFileSystem fs;
   std::string expected;
@@ -1348,6 +1368,32 @@ TEST_F(TextFileTest, WriterEndsLinesAsTheSettingSays) {
       writer->Close();
       EXPECT_EQ(Contents("out.txt"), c.expected);
     }
+  }
+}
+
+// A long line read again after its file has shrunk cannot be given back whole: both ways of
+// reading it again fail at the read statement instead of waiting for bytes that will not come.
+TEST(TextReader, ALongLineReadAgainAfterTheFileShrankFails) {
+  for (const bool in_chunks : {true, false}) {
+    SCOPED_TRACE(in_chunks ? "in chunks" : "a part");
+    support::TempDir dir;
+    const std::string path = dir / "F";
+    support::WriteFile(path, std::string(1000, 'x') + "\r\nnext\r\n");
+    TextReader reader(RealFileSystem(), path, Statement::kCutOpenSource, Statement::kCutReadLine,
+                      16);
+    const TextLine line = reader.NextLine();
+    ASSERT_FALSE(line.Whole());
+    ASSERT_EQ(truncate(path.c_str(), 100), 0);
+    std::string scratch;
+    support::ExpectFailure(
+        [&] {
+          if (in_chunks) {
+            reader.VisitLine(line, 0, [](std::string_view) { return false; });
+          } else {
+            reader.LineBytes(line, 0, 1000, scratch);
+          }
+        },
+        Statement::kCutReadLine, ErrorNumberFromErrno(EIO));
   }
 }
 

@@ -120,9 +120,11 @@ TEST_F(MergeRun, AFullDiskKeepsWhatWasWritten) {
     const std::string name = "OUT" + std::to_string(budget);
     ScriptHarness h("SRC.TXT\nMARK\n\nINS.TXT\n" + name + "\n", fs, {.pause_snaps = true});
     EXPECT_EQ(Run(h), Place::kMainMenu);
-    const Snapshot pause = h.Snapshots().back();
-    EXPECT_TRUE(pause.pause);
-    EXPECT_EQ(pause.Text(23, 26, 27), "DISK is FULL.  Use New Disk");
+    const std::vector<Snapshot> snaps = h.Snapshots();
+    ASSERT_FALSE(snaps.empty());
+    // The trap's notice is the run's last pause.
+    EXPECT_EQ(support::ExpectNotice(snaps, 23, 26, "DISK is FULL.  Use New Disk", "3000/2"),
+              &snaps.back());
     EXPECT_TRUE(Read(name) == merged.substr(0, static_cast<std::size_t>(budget)))
         << "the new file differs";
     EXPECT_EQ(fs.open_descriptors(), 0);
