@@ -333,7 +333,9 @@ struct OutOfKeys {};
 
 // A console that hands out keys from a list and keeps every screen it shows: the one at each
 // key wait, and the one of each frame (a Present right after PresentDue said yes). Whether a
-// frame is due comes from `due`, asked with the number of the question (from 0).
+// frame is due comes from `due`, asked with the number of the question (from 0). At the key
+// wait numbered `scribble_at` it first fills rows 18 to 22 with '#', as if something else had
+// drawn there, to show what the finds after it clear and erase.
 class FrameConsole final : public Console {
  public:
   struct Shown {
@@ -344,8 +346,9 @@ class FrameConsole final : public Console {
     bool operator==(const Shown&) const = default;
   };
 
-  FrameConsole(std::vector<Key> keys, std::function<bool(std::int64_t)> due)
-      : keys_(std::move(keys)), due_(std::move(due)) {}
+  FrameConsole(std::vector<Key> keys, std::function<bool(std::int64_t)> due,
+               std::size_t scribble_at)
+      : keys_(std::move(keys)), due_(std::move(due)), scribble_at_(scribble_at) {}
 
   std::vector<Shown> waits;
   std::vector<Shown> frames;
@@ -361,6 +364,12 @@ class FrameConsole final : public Console {
   Key PollKey() override { return keys::kNone; }
   Key WaitKey() override {
     due_now_ = false;
+    if (waits.size() == scribble_at_) {
+      for (int r = 18; r <= 22; ++r) {
+        screen_.Locate(r, 1);
+        screen_.Print(std::string(kCols - (r == 22 ? 1 : 0), '#'));
+      }
+    }
     waits.push_back(Now(-1));
     if (next_ >= keys_.size()) throw OutOfKeys{};
     return keys_[next_++];
@@ -387,6 +396,7 @@ class FrameConsole final : public Console {
   std::function<bool(std::int64_t)> due_;
   std::int64_t asked_ = 0;
   bool due_now_ = false;
+  std::size_t scribble_at_;
 };
 
 // Lines of every length around the rows the found line may take (none to past 4 rows), with
@@ -433,7 +443,8 @@ TEST_F(FindRun, CountingDrawsOnlyWhatIsShownAndShowsWhatDrawingEveryFindGives) {
       keys.push_back(keys::Char(' '));
       support::ScopedCurrentDir here(dir.path());
       auto run = [&](std::function<bool(std::int64_t)> due) {
-        auto console = std::make_unique<FrameConsole>(keys, std::move(due));
+        // Scribbled on at the key wait that takes C.
+        auto console = std::make_unique<FrameConsole>(keys, std::move(due), keys.size() - 2);
         Program p(*console, RealFileSystem());
         RunFindWord(p);
         return console;
