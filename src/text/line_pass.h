@@ -28,6 +28,7 @@
 // and the files are closed as the failure leaves. The source is opened before the output.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -45,24 +46,35 @@
 namespace feldor {
 
 // The number of LFs in `bytes`: the line ends passed in a block of plain lines. On x86-64,
-// 16 bytes at a time: each byte place of a row of 16 counts its LFs for up to 255 rows, then
-// the counts are summed, with no population count per mask (a call into the compiler's
-// library where the build may not assume the instruction).
+// 64 bytes at a time as four rows of 16: each byte place of a row counts its LFs for up to
+// 63 blocks (252 rows), then the counts are summed, with no population count per mask (a call
+// into the compiler's library where the build may not assume the instruction).
 inline std::int64_t CountLineFeeds(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::int64_t count = 0;
 #if defined(__x86_64__)
   const __m128i lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    __m128i counts = _mm_setzero_si128();
-    for (int row = 0; row < 255 && end - p >= 16; ++row, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));  // a match is -1
-    }
+  auto matches = [&lf](const char* at) {  // -1 in each byte that is a LF
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lf);
+  };
+  auto add_up = [&count](__m128i counts) {
     const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
     count += _mm_cvtsi128_si64(sums) + _mm_extract_epi16(sums, 4);
+  };
+  while (end - p >= 64) {
+    const std::int64_t blocks = std::min<std::int64_t>((end - p) / 64, 63);
+    __m128i counts = _mm_setzero_si128();
+    for (std::int64_t k = 0; k < blocks; ++k, p += 64) {
+      const __m128i four = _mm_add_epi8(_mm_add_epi8(matches(p), matches(p + 16)),
+                                        _mm_add_epi8(matches(p + 32), matches(p + 48)));
+      counts = _mm_sub_epi8(counts, four);
+    }
+    add_up(counts);
   }
+  __m128i counts = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) counts = _mm_sub_epi8(counts, matches(p));
+  add_up(counts);
 #else
   for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
 #endif
