@@ -22,14 +22,18 @@
 #
 # Environment: PAIRS (default 9), WORK (default ${TMPDIR:-/tmp}/feldor-bench-records, kept
 # between runs so the files are made once; delete it when done), SIZE (default 1G), LONG_SIZE
-# (default 192M), ONLY (default "v p l long"), REPORT_ONLY=1 reports the last runs' times.
+# (default 192M), ONLY (default "v p l long"), REPORT_ONLY=1 reports the last runs' times,
+# AGAINST=OTHER_BUILD_DIR runs that build's program in place of the GNU tools (see
+# bench/pairs.sh).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 feldor=$build/feldor
 maker=$build/make_text_file_tool
-for tool in "$feldor" "$maker" /usr/bin/time cut awk fold cmp; do
+against=""
+[[ -z ${AGAINST:-} ]] || against=$(cd "$AGAINST" && pwd)/feldor
+for tool in "$feldor" "$maker" /usr/bin/time cut awk fold cmp ${against:+"$against"}; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 pairs=${PAIRS:-9}

@@ -9,7 +9,8 @@
 //   6      how many files follow (at most 8); each is a name length (1 byte), the name (a
 //          name ending in "/" is a directory), a length (2 bytes, little-endian) and the bytes
 //   the rest: the key script in the --keys notation; a bad token ends it
-// scripts/session-fuzz-seeds.py writes every scripted session case in this form.
+// scripts/session-fuzz-seeds.py writes every scripted session case in this form. To read a
+// found input, run the target on it with SESSION_FUZZ_SCREEN=1: the last screen goes to stderr.
 //
 // The program runs on the scripted console with a virtual clock; at most kMaxEvents keys and
 // idle seconds are played, and a wait for a key after them ends the run. Alt+S and the print
@@ -37,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/key_script.h"
 #include "console/script_console.h"
 #include "console/text_chars.h"
@@ -403,6 +405,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const feldor::ScriptUsedUp&) {
     }
     if (ended) console.Check();
+    // For the reading of a found input: SESSION_FUZZ_SCREEN=1 shows the last screen.
+    if (std::getenv("SESSION_FUZZ_SCREEN") != nullptr) {
+      for (int r = 1; r <= feldor::kRows; ++r) {
+        std::fprintf(stderr, "%2d|%s\n", r,
+                     feldor::Cp437ToUtf8(console.screen().RowBytes(r)).c_str());
+      }
+    }
   }
 
   if (disk.open_descriptors() != 0) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of fuzz/session_fuzz.cc from the scripted session cases.
 
-Every case folder under tests/sessions (one that holds a keys file) gives two seeds, one in the
-PC's line ends and one in Unix's: its starting files (in/) and its key script, in the input
-form that fuzz/session_fuzz.cc describes, with no stock file and no fault. A case's colour pair
+Every key script of every case folder under tests/sessions (keys and keys.NAME) gives two
+seeds, one in the PC's line ends and one in Unix's: the case's starting files (in/, with LF ends
+for the Unix seed of plain CR LF text, as the session runner plays it) and the key script, in
+the input form that fuzz/session_fuzz.cc describes, with no stock file and no fault. A case's colour pair
 on its command line picks the nearest of the target's command lines, and its clock the same
 clock where the target has it.
 
@@ -30,7 +31,15 @@ STOCK_NAMES = [b"LONG.TXT", b"NUL.TXT", b"MIXED.TXT", b"HIGH.TXT"]
 ALL_STOCK = 0xFFFF
 
 
-def case_seed(case_dir, unix, stock_name=None):
+def plain_crlf(data):
+    """True for text the session runner plays in both modes: CR LF ends only, no NUL or 26."""
+    if b"\0" in data or b"\x1a" in data:
+        return False
+    bare = data.replace(b"\r\n", b"")
+    return b"\r" not in bare and b"\n" not in bare
+
+
+def case_seed(case_dir, keys_name, unix, stock_name=None):
     args = []
     args_path = os.path.join(case_dir, "args")
     if os.path.exists(args_path):
@@ -52,7 +61,10 @@ def case_seed(case_dir, unix, stock_name=None):
             with open(path, "rb") as f:
                 files.append((rel[:255], f.read()[:MAX_BYTES]))
     files = files[:MAX_FILES]
-    with open(os.path.join(case_dir, "keys"), "rb") as f:
+    # The Unix run of a case of plain CR LF text gets its files with LF ends, as the runner's.
+    if unix and "--unix" not in args and all(plain_crlf(data) for _, data in files):
+        files = [(name, data.replace(b"\r\n", b"\n")) for name, data in files]
+    with open(os.path.join(case_dir, keys_name), "rb") as f:
         keys = f.read()
     stock = 0
     if stock_name is not None:
@@ -78,15 +90,16 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     count = 0
     for root, _dirs, names in sorted(os.walk(sessions)):
-        if "keys" not in names:
+        scripts = sorted(n for n in names if n == "keys" or n.startswith("keys."))
+        if not scripts:
             continue
         case = os.path.relpath(root, sessions).replace(os.sep, "_")
-        for unix in (False, True):
+        for keys_name, unix in [(k, u) for k in scripts for u in (False, True)]:
             for stock_name in [None] + (STOCK_NAMES if with_stock else []):
-                seed = case_seed(root, unix, stock_name)
+                seed = case_seed(root, keys_name, unix, stock_name)
                 if seed is None:
                     continue
-                name = case + ("-unix" if unix else "-pc")
+                name = case + keys_name[len("keys"):] + ("-unix" if unix else "-pc")
                 if stock_name is not None:
                     name += "-" + stock_name.decode().split(".")[0].lower()
                 with open(os.path.join(out_dir, name), "wb") as f:

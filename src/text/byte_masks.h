@@ -2,10 +2,12 @@
 // one routine the line counter, the reader's walk over plain lines and the passes over plain
 // blocks find their line ends with. ByteMask64 uses SSE2 where the processor has it (every
 // x86-64 one); a caller with 32-byte registers loaded already (the counter's AVX2 paths) takes
-// ByteMask64Avx2, and one with a 16-byte register ByteMask16. Anyone in the text layer may
-// use these.
+// ByteMask64Avx2, and one with a 16-byte register ByteMask16. A caller that walks many blocks
+// takes their masks a batch at a time from ByteMasks64, which goes through the widest routine
+// this processor has, chosen once. Anyone in the text layer may use these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -46,5 +48,13 @@ inline std::uint64_t ByteMask64(const char* p, char c) {
 }
 
 inline std::uint64_t LineFeedMask64(const char* p) { return ByteMask64(p, '\n'); }
+
+// The masks of `c` in the `blocks` 64-byte blocks from p, one to each of masks[0, blocks).
+// The SSE2 and AVX2 routines are there for the tests, which hold them to the same answers;
+// ByteMasks64 calls the widest one the processor has (the portable one off x86-64).
+void ByteMasks64Sse2(const char* p, std::size_t blocks, char c, std::uint64_t* masks);
+void ByteMasks64Avx2(const char* p, std::size_t blocks, char c, std::uint64_t* masks);
+bool HasByteMasks64Avx2();
+void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks);
 
 }  // namespace feldor

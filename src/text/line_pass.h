@@ -45,39 +45,21 @@
 
 namespace feldor {
 
-// The number of LFs in `bytes`: the line ends passed in a block of plain lines. On x86-64,
-// 64 bytes at a time as four rows of 16: each byte place of a row counts its LFs for up to
-// 63 blocks (252 rows), then the counts are summed, with no population count per mask (a call
-// into the compiler's library where the build may not assume the instruction).
+// The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
+// of plain lines.
 inline std::int64_t CountLineFeeds(std::string_view bytes) {
+  constexpr std::size_t kBatch = 16;
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::int64_t count = 0;
-#if defined(__x86_64__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto matches = [&lf](const char* at) {  // -1 in each byte that is a LF
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lf);
-  };
-  auto add_up = [&count](__m128i counts) {
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    count += _mm_cvtsi128_si64(sums) + _mm_extract_epi16(sums, 4);
-  };
+  std::uint64_t masks[kBatch];
   while (end - p >= 64) {
-    const std::int64_t blocks = std::min<std::int64_t>((end - p) / 64, 63);
-    __m128i counts = _mm_setzero_si128();
-    for (std::int64_t k = 0; k < blocks; ++k, p += 64) {
-      const __m128i four = _mm_add_epi8(_mm_add_epi8(matches(p), matches(p + 16)),
-                                        _mm_add_epi8(matches(p + 32), matches(p + 48)));
-      counts = _mm_sub_epi8(counts, four);
-    }
-    add_up(counts);
+    const std::size_t blocks =
+        std::min<std::size_t>(kBatch, static_cast<std::size_t>(end - p) / 64);
+    ByteMasks64(p, blocks, '\n', masks);
+    for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(masks[b]);
+    p += 64 * blocks;
   }
-  __m128i counts = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) counts = _mm_sub_epi8(counts, matches(p));
-  add_up(counts);
-#else
-  for (; end - p >= 64; p += 64) count += __builtin_popcountll(LineFeedMask64(p));
-#endif
   for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
   return count;
 }
@@ -239,19 +221,21 @@ bool GoesOn(F& f, Args&&... args) {
 // the next line without its line end, and where the line after it starts; false after the
 // last line. Every plain line ends with a LF, after a CR or alone; the LFs are found 64 bytes
 // at a time from one mask, as the reader finds line ends, since a call per line of memchr
-// costs more than most work done with the line. Glue walks two blocks in step with it.
+// costs more than most work done with the line. The masks come a batch of blocks at a time
+// (ByteMasks64), so that the widest routine is chosen once per batch rather than once per
+// block. Glue walks two blocks in step with it.
 class PlainLines {
  public:
   explicit PlainLines(std::string_view block)
       : start_(block.data()), chunk_(block.data()), end_(block.data() + block.size()) {
-    if (chunk_ < end_) mask_ = Mask(chunk_);
+    if (chunk_ < end_) mask_ = Fill();
   }
 
   bool Next(std::string_view& line, const char*& next) {
     while (mask_ == 0) {
       chunk_ += 64;
       if (chunk_ >= end_) return false;
-      mask_ = Mask(chunk_);
+      mask_ = ++taken_ < filled_ ? masks_[taken_] : Fill();
     }
     const char* lf = chunk_ + __builtin_ctzll(mask_);
     mask_ &= mask_ - 1;
@@ -263,20 +247,33 @@ class PlainLines {
   }
 
  private:
-  // The LFs of the 64 bytes from `at`, of fewer at the block's end.
-  std::uint64_t Mask(const char* at) const {
-    if (end_ - at >= 64) return LineFeedMask64(at);
-    std::uint64_t mask = 0;
-    for (std::ptrdiff_t k = 0; k < end_ - at; ++k) {
-      mask |= static_cast<std::uint64_t>(at[k] == '\n') << k;
+  static constexpr std::size_t kBatch = 16;
+
+  // The masks of the whole blocks from chunk_ on, up to a batch of them, and the first of them;
+  // the LFs of the fewer bytes left at the block's end when no whole block is.
+  std::uint64_t Fill() {
+    taken_ = 0;
+    const auto whole = static_cast<std::size_t>(end_ - chunk_) / 64;
+    if (whole == 0) {
+      filled_ = 0;
+      std::uint64_t mask = 0;
+      for (std::ptrdiff_t k = 0; k < end_ - chunk_; ++k) {
+        mask |= static_cast<std::uint64_t>(chunk_[k] == '\n') << k;
+      }
+      return mask;
     }
-    return mask;
+    filled_ = std::min(whole, kBatch);
+    ByteMasks64(chunk_, filled_, '\n', masks_);
+    return masks_[0];
   }
 
   const char* start_;  // the next line's first byte
   const char* chunk_;  // the 64 bytes the mask stands for
   const char* end_;
   std::uint64_t mask_ = 0;  // LFs of the chunk not yet handed out
+  std::size_t taken_ = 0;   // the chunk's place in the batch, and the masks the batch holds
+  std::size_t filled_ = 0;
+  std::uint64_t masks_[kBatch];
 };
 
 // Hands each line of a block of plain lines in order to

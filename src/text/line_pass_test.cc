@@ -384,6 +384,7 @@ TEST(PlainLines, HandsOutEveryLineWithoutItsLineEnd) {
       {63, 63, 63},
       {64, 1, 200, 0},  // lines longer than a block of 64
       {5, 100, 3, 127, 128, 129, 2},
+      {1020, 0, 1, 2100, 3},  // line ends on both sides of 1024 bytes and of 2048
   };
   for (const std::string line_end : {"\r\n", "\n"}) {
     for (const auto& lengths : shapes) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -43,18 +44,24 @@ LfCount CountLfs(const unsigned char* bytes, std::size_t size, bool after_cr) {
   const char* text = reinterpret_cast<const char*>(bytes);
   LfCount count;
   std::uint64_t carry = after_cr ? 1 : 0;  // a CR just before the next block's first byte
+  // The masks of a batch of blocks at a time, through the widest routine there is.
+  constexpr std::size_t kBatch = 16;
+  std::uint64_t lfs[kBatch];
+  std::uint64_t crs[kBatch];
   std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    const std::uint64_t lf = LineFeedMask64(text + i);
-    if (lf == 0) {
-      carry = text[i + 63] == '\r' ? 1 : 0;
-      continue;
+  while (size - i >= 64) {
+    const std::size_t blocks = std::min(kBatch, (size - i) / 64);
+    ByteMasks64(text + i, blocks, '\n', lfs);
+    ByteMasks64(text + i, blocks, '\r', crs);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::uint64_t lf = lfs[b];
+      const std::uint64_t cr = crs[b];
+      const std::uint64_t with_cr = lf & ((cr << 1) | carry);
+      count.after_cr += __builtin_popcountll(with_cr);
+      count.alone += __builtin_popcountll(lf & ~with_cr);
+      carry = cr >> 63;
     }
-    const std::uint64_t cr = ByteMask64(text + i, '\r');
-    const std::uint64_t with_cr = lf & ((cr << 1) | carry);
-    count.after_cr += __builtin_popcountll(with_cr);
-    count.alone += __builtin_popcountll(lf & ~with_cr);
-    carry = cr >> 63;
+    i += 64 * blocks;
   }
   bool cr_before = carry != 0;
   for (; i < size; ++i) {

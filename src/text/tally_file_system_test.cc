@@ -59,6 +59,9 @@ TEST_F(TallyFileSystemTest, LineEndsCountedAcrossWrites) {
       {{std::string(127, 'c') + "\r\n" + std::string(62, 'd') + "\r\n"}, false, 2},
       {{std::string(63, 'e') + "\r", "\n" + std::string(70, 'f') + "\n"}, true, 1},
       {{std::string(63, 'e') + "\r", "\n" + std::string(70, 'f') + "\n"}, false, 2},
+      // The masks come 1024 bytes at a time: a CR LF and a LF alone across their ends.
+      {{std::string(1023, 'g') + "\r\n" + std::string(1022, 'h') + "\n\n"}, true, 1},
+      {{std::string(1023, 'g') + "\r\n" + std::string(1022, 'h') + "\n\n"}, false, 3},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     facts = RunFacts{};
@@ -86,6 +89,9 @@ TEST_F(TallyFileSystemTest, LoneLfFoundWhereverTheReadsSplit) {
       {"0123456\r\n0123456\r\n", 64, false},  // CR LF across a word's end
       {"0123456\r\r\n01234\n6\r\n", 64, true},
       {"0123456\r", 8, false},
+      // Across the end of the 1024 bytes whose masks are taken at once.
+      {std::string(1023, 'g') + "\r\nh\r\n", 4096, false},
+      {std::string(1024, 'g') + "\nh\r\n", 4096, true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     facts = RunFacts{};

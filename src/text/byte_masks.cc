@@ -1,0 +1,46 @@
+#include "text/byte_masks.h"
+
+namespace feldor {
+
+#if defined(__x86_64__)
+void ByteMasks64Sse2(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
+  for (std::size_t b = 0; b < blocks; ++b) masks[b] = ByteMask64(p + 64 * b, c);
+}
+
+[[gnu::target("avx2")]] void ByteMasks64Avx2(const char* p, std::size_t blocks, char c,
+                                             std::uint64_t* masks) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const char* q = p + 64 * b;
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+    masks[b] = ByteMask64Avx2(lo, hi, c);
+  }
+}
+
+bool HasByteMasks64Avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
+  using Routine = void (*)(const char*, std::size_t, char, std::uint64_t*);
+  static const Routine widest = HasByteMasks64Avx2() ? ByteMasks64Avx2 : ByteMasks64Sse2;
+  widest(p, blocks, c, masks);
+}
+#else
+void ByteMasks64Sse2(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
+  for (std::size_t b = 0; b < blocks; ++b) masks[b] = ByteMask64(p + 64 * b, c);
+}
+
+void ByteMasks64Avx2(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
+  ByteMasks64Sse2(p, blocks, c, masks);
+}
+
+bool HasByteMasks64Avx2() { return false; }
+
+void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
+  ByteMasks64Sse2(p, blocks, c, masks);
+}
+#endif
+
+}  // namespace feldor
