@@ -58,6 +58,10 @@ class Console {
   // Shows the screen as it stands (the terminal redraws, at most a few dozen times a second,
   // the last picture always at the next wait, pause or tone; a script does nothing).
   virtual void Present() = 0;
+  // True when Present would show the screen now. Between key waits a script never shows it,
+  // so an operation that draws often may leave a drawing no one would see until this is true
+  // or it next waits, pauses or sounds a tone.
+  virtual bool PresentDue() = 0;
   // A one-row line about long work under way, shown over row 25 by the terminal (the row is
   // put back before the next screen is drawn); an empty line takes it away. Not part of the
   // screen: snapshots never show it, and a script ignores it.

@@ -51,6 +51,7 @@ class ScriptConsole final : public Console {
   explicit ScriptConsole(ScriptOptions options);
 
   void Present() override {}
+  bool PresentDue() override { return false; }
   Key PollKey() override;
   Key WaitKey() override;
   Key WaitKeyUntil(TimePoint deadline) override;

@@ -124,6 +124,7 @@ class TerminalConsole final : public Console {
   bool Open(std::string& error);
 
   void Present() override;
+  bool PresentDue() override;
   void ShowProgress(const std::string& line) override;
   void ShowResult(const std::string& line) override;
   Key PollKey() override;
@@ -347,6 +348,8 @@ void TerminalConsole::DrawTooSmall() {
   wrefresh(stdscr);
   notice_shown_ = true;
 }
+
+bool TerminalConsole::PresentDue() { return std::chrono::steady_clock::now() >= next_present_; }
 
 void TerminalConsole::Present() {
   const auto now = std::chrono::steady_clock::now();

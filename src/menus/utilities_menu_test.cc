@@ -28,6 +28,7 @@ class StepConsole final : public Console {
   std::size_t steps_taken() const { return next_; }
 
   void Present() override {}
+  bool PresentDue() override { return false; }
   Key PollKey() override { return WaitKey(); }
   Key WaitKey() override {
     if (next_ >= steps_.size()) throw OutOfSteps{};

@@ -26,6 +26,7 @@ class RecordingConsole final : public Console {
   };
 
   void Present() override {}
+  bool PresentDue() override { return false; }
   Key PollKey() override { return Take(); }
   Key WaitKey() override { return Take(); }
   Key WaitKeyUntil(TimePoint) override { return Take(); }

@@ -113,6 +113,7 @@ TEST(CountLineFeeds, CountsEveryLfAtEveryAlignmentAndNothingElse) {
       {"63", std::string(63, '\n')},
       {"64", std::string(64, '\n')},
       {"65", std::string(65, '\n')},
+      {"more LFs than a byte counts at each place of a 16-byte row", std::string(9000, '\n')},
       {"CRs are not counted", std::string(140, '\r')},
       {"spread out", spread},
       {"CR LF, LF and CR mixed", mixed},

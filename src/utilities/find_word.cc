@@ -4,6 +4,7 @@
 #include "utilities/find_word.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -121,38 +122,93 @@ struct Find {
   std::int64_t at = 0;      // the word's 0-based place in the line
 };
 
-// The screen of the finds, drawn over the prompt's box.
+// The screen of the finds, drawn over the prompt's box. A find may be held instead of drawn
+// when another may come before anyone sees the screen: what drawing it would leave that the
+// next find does not draw over is kept (its arrow's column to erase, its cells that widen the
+// next clearing), so that the screen drawn at last is the one that drawing every find gives.
 class FindScreen {
  public:
   FindScreen(Program& p, TextReader& in, std::int64_t word_size)
       : p_(p), in_(in), word_size_(word_size) {}
 
-  void Show(const Find& find, std::int64_t count) {
+  // Draws the find, or with `hold` keeps it for Draw. A line not held whole in the reader is
+  // drawn at once (with any find held before it): it is read again from the file.
+  void Show(const Find& find, std::int64_t count, bool hold) {
+    if (!hold || !find.line.Whole()) {
+      Draw();
+      ClearAndCount(count, find.number);
+      const FoundLineView view = ViewOfFoundLine(in_, find.line, find.at, word_size_, scratch_);
+      DrawLine(view, in_.LineBytes(find.line, view.part.from, view.part.count, scratch_));
+      return;
+    }
+    if (held_) PassOver(held_view_);
+    held_ = true;
+    held_count_ = count;
+    held_number_ = find.number;
+    held_view_ = ViewOfFoundLine(in_, find.line, find.at, word_size_, scratch_);
+    held_text_.assign(
+        in_.LineBytes(find.line, held_view_.part.from, held_view_.part.count, scratch_));
+  }
+
+  // Draws the find held, if any.
+  void Draw() {
+    if (!held_) return;
+    held_ = false;
+    ClearAndCount(held_count_, held_number_);
+    DrawLine(held_view_, held_text_);
+  }
+
+ private:
+  // A find held and then passed over for a later one.
+  void PassOver(const FoundLineView& view) {
+    passed_cells_ = std::max(passed_cells_, view.cells);
+    passed_arrows_.set(static_cast<std::size_t>(view.arrow));
+  }
+
+  void ClearAndCount(std::int64_t count, std::int64_t number) {
     // A line shown before beyond the usual cleared rows is cleared to the end of its rows too.
-    PrintAt(p_, 19, 1, std::string(shown_ > kClearedRoom ? kFoundLineRoom : kClearedRoom, ' '));
+    const std::int64_t widest = std::max(shown_, passed_cells_);
+    PrintAt(p_, 19, 1, std::string(widest > kClearedRoom ? kFoundLineRoom : kClearedRoom, ' '));
     PrintLineAt(p_, 15, 12,
                 "So far, \"FELDOR\" has found the word" + PrintedWhole(count) + "time" +
                     (count == 1 ? "." : "s."));
-    PrintLineAt(p_, 17, 1, "LINE #" + PrintedWhole(find.number));
-    const FoundLineView view = ViewOfFoundLine(in_, find.line, find.at, word_size_, scratch_);
+    PrintLineAt(p_, 17, 1, "LINE #" + PrintedWhole(number));
+  }
+
+  void DrawLine(const FoundLineView& view, std::string_view text) {
     const FoundLinePart& part = view.part;
-    PrintTextAt(p_, 19, 1, in_.LineBytes(find.line, part.from, part.count, scratch_));
+    PrintTextAt(p_, 19, 1, text);
     if (part.cut_before) PrintAt(p_, 19, 1, "\x11");
     if (part.cut_after) PrintAt(p_, 22, 80, "\x10");
     shown_ = view.cells;
-    if (arrow_ > 0) PrintAt(p_, kArrowRow, arrow_, " ");
+    passed_cells_ = 0;
+    if (arrow_ > 0) passed_arrows_.set(static_cast<std::size_t>(arrow_));
+    for (int column = 1; column <= 80; ++column) {
+      if (passed_arrows_.test(static_cast<std::size_t>(column)))
+        PrintAt(p_, kArrowRow, column, " ");
+    }
+    passed_arrows_.reset();
     arrow_ = view.arrow;
     PrintAt(p_, kArrowRow, arrow_, std::string_view(&kArrowDown, 1));
     PrintAt(p_, 23, 1, kKeyBar);
   }
 
- private:
   Program& p_;
   TextReader& in_;
   std::int64_t word_size_;
   std::string scratch_;
-  std::int64_t shown_ = 0;  // cells of the line shown last
+  std::int64_t shown_ = 0;  // cells of the line drawn last
   int arrow_ = 0;           // the arrow's column on row 18; 0 for none
+  // The find held, not yet drawn.
+  bool held_ = false;
+  std::int64_t held_count_ = 0;
+  std::int64_t held_number_ = 0;
+  FoundLineView held_view_;
+  std::string held_text_;
+  // Of the finds passed over since the last drawing: the most cells of their lines, and their
+  // arrows' columns.
+  std::int64_t passed_cells_ = 0;
+  std::bitset<81> passed_arrows_;
 };
 
 }  // namespace
@@ -176,18 +232,27 @@ Place RunFindWord(Program& p) {
   bool automatic = false;
   bool quit = false;
   // A line found in a block is held whole: the handle is never read again from the file.
-  FindPhraseLines(in, PhraseFinder(word),
-                  [&](const TextLine& line, std::int64_t number, std::int64_t at) {
-                    screen.Show({line, number, at}, ++count);
-                    // Counting on its own: the terminal draws a frame when it is due, not at
-                    // every find.
-                    p.console.Present();
-                    if (automatic) return true;
-                    const Key& key = KeyWait(p, CursorMode::kOff);
-                    quit = key == "Q";
-                    automatic = key == "C";
-                    return !quit;
-                  });
+  try {
+    FindPhraseLines(in, PhraseFinder(word),
+                    [&](const TextLine& line, std::int64_t number, std::int64_t at) {
+                      // Counting on its own, a find is drawn only when the terminal's next
+                      // frame is due; the last one is drawn when the count ends.
+                      const bool seen = !automatic || p.console.PresentDue();
+                      screen.Show({line, number, at}, ++count, !seen);
+                      if (!seen) return true;
+                      p.console.Present();
+                      if (automatic) return true;
+                      const Key& key = KeyWait(p, CursorMode::kOff);
+                      quit = key == "Q";
+                      automatic = key == "C";
+                      return !quit;
+                    });
+  } catch (...) {
+    // A failure's notice goes over the screen as drawing every find would have left it.
+    screen.Draw();
+    throw;
+  }
+  screen.Draw();
   if (quit) return Place::kUtilitiesMenu;
   PrintAt(p, 23, 1, kEndOfFileLine);
   ErrorBeep(p);

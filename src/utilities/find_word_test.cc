@@ -7,15 +7,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "files/file_system.h"
 #include "shell/failure.h"
 #include "shell/places.h"
+#include "shell/program.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
 #include "support/linux_text.h"
@@ -324,6 +329,145 @@ TEST_F(FindRun, InUtf8TheFoundLineIsLaidOutInColumns) {
   }
 }
 
+struct OutOfKeys {};
+
+// A console that hands out keys from a list and keeps every screen it shows: the one at each
+// key wait, and the one of each frame (a Present right after PresentDue said yes). Whether a
+// frame is due comes from `due`, asked with the number of the question (from 0). At the key
+// wait numbered `scribble_at` it first fills rows 18 to 22 with '#', as if something else had
+// drawn there, to show what the finds after it clear and erase.
+class FrameConsole final : public Console {
+ public:
+  struct Shown {
+    std::int64_t asked;  // the PresentDue question before a frame; -1 at a key wait
+    std::vector<Cell> cells;
+    int row, col;
+    bool cursor;
+    bool operator==(const Shown&) const = default;
+  };
+
+  FrameConsole(std::vector<Key> keys, std::function<bool(std::int64_t)> due,
+               std::size_t scribble_at)
+      : keys_(std::move(keys)), due_(std::move(due)), scribble_at_(scribble_at) {}
+
+  std::vector<Shown> waits;
+  std::vector<Shown> frames;
+
+  void Present() override {
+    if (due_now_) frames.push_back(Now(asked_ - 1));
+    due_now_ = false;
+  }
+  bool PresentDue() override {
+    due_now_ = due_(asked_++);
+    return due_now_;
+  }
+  Key PollKey() override { return keys::kNone; }
+  Key WaitKey() override {
+    due_now_ = false;
+    if (waits.size() == scribble_at_) {
+      for (int r = 18; r <= 22; ++r) {
+        screen_.Locate(r, 1);
+        screen_.Print(std::string(kCols - (r == 22 ? 1 : 0), '#'));
+      }
+    }
+    waits.push_back(Now(-1));
+    if (next_ >= keys_.size()) throw OutOfKeys{};
+    return keys_[next_++];
+  }
+  Key WaitKeyUntil(TimePoint) override { return WaitKey(); }
+  void Tone(int, int) override {}
+  TimePoint Now() override { return {}; }
+  void Pause(std::chrono::milliseconds) override {}
+  int RunShell() override { return 0; }
+  bool IsMonochrome() override { return false; }
+  void Finish() override {}
+
+ private:
+  Shown Now(std::int64_t asked) const {
+    Shown s{asked, {}, screen_.row(), screen_.col(), screen_.cursor_visible()};
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kCols; ++c) s.cells.push_back(screen_.at(r, c));
+    }
+    return s;
+  }
+
+  std::vector<Key> keys_;
+  std::size_t next_ = 0;
+  std::function<bool(std::int64_t)> due_;
+  std::int64_t asked_ = 0;
+  bool due_now_ = false;
+  std::size_t scribble_at_;
+};
+
+// Lines of every length around the rows the found line may take (none to past 4 rows), with
+// the word anywhere in them, some several times, in the mode's line ends; in UTF-8 some with
+// characters of two bytes and of two columns.
+std::string SourceWithLongLines(std::mt19937& random, std::size_t lines, bool utf8) {
+  static const std::string_view kPieces[] = {"cat", "a", "bb ", "c", "\t", "ca"};
+  static const std::string_view kUtf8Pieces[] = {"\u00FC", "\u4E2D", "\u00E9t"};
+  const std::string_view line_end = utf8 ? "\n" : "\r\n";
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t length = random() % 3 == 0 ? random() % 420 : random() % 90;
+    std::string line;
+    while (line.size() < length) {
+      line += utf8 && random() % 4 == 0 ? kUtf8Pieces[random() % std::size(kUtf8Pieces)]
+                                        : kPieces[random() % std::size(kPieces)];
+    }
+    text += line;
+    text += line_end;
+  }
+  return text;
+}
+
+// Counting on its own draws only the finds a frame or a key wait shows; every screen shown
+// must be the one that drawing every find gives. The source starts in the box's rows with a
+// few finds stepped through, then C; frames come never, always (drawing every find), or now
+// and then.
+TEST_F(FindRun, CountingDrawsOnlyWhatIsShownAndShowsWhatDrawingEveryFindGives) {
+  struct Mode {
+    const char* label;
+    bool linux_text;
+  };
+  for (const Mode& mode : {Mode{"PC", false}, Mode{"Linux, UTF-8", true}}) {
+    std::optional<support::ScopedLinuxText> linux_text;
+    if (mode.linux_text) linux_text.emplace();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(mode.label) + ", seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      Write("FIND.TXT", SourceWithLongLines(random, 400 + seed * 100, mode.linux_text));
+      std::vector<Key> keys;
+      for (const char c : std::string("FIND.TXT\rcat\r")) keys.push_back(keys::Char(c));
+      for (unsigned step = 0; step < seed % 4; ++step) keys.push_back(keys::Char(' '));
+      keys.push_back(keys::Char('C'));
+      keys.push_back(keys::Char(' '));
+      support::ScopedCurrentDir here(dir.path());
+      auto run = [&](std::function<bool(std::int64_t)> due) {
+        // Scribbled on at the key wait that takes C.
+        auto console = std::make_unique<FrameConsole>(keys, std::move(due), keys.size() - 2);
+        Program p(*console, RealFileSystem());
+        RunFindWord(p);
+        return console;
+      };
+      const auto every = run([](std::int64_t) { return true; });
+      ASSERT_EQ(every->waits.size(), keys.size()) << "the finds are fewer than the steps";
+      ASSERT_GT(every->frames.size(), 100u);
+      const auto never = run([](std::int64_t) { return false; });
+      EXPECT_TRUE(never->frames.empty());
+      EXPECT_TRUE(never->waits == every->waits) << "a key wait shows another screen";
+      const unsigned gap = 1 + seed * 3;
+      const auto sometimes = run([gap](std::int64_t asked) { return asked % gap == 0; });
+      EXPECT_TRUE(sometimes->waits == every->waits) << "a key wait shows another screen";
+      ASSERT_EQ(sometimes->frames.size(), (every->frames.size() + gap - 1) / gap);
+      for (const FrameConsole::Shown& frame : sometimes->frames) {
+        const auto at = static_cast<std::size_t>(frame.asked);
+        ASSERT_LT(at, every->frames.size());
+        EXPECT_TRUE(frame == every->frames[at]) << "frame " << at << " differs";
+      }
+    }
+  }
+}
+
 // A failing read of the source, after the file-type test, reaches the trap with find's own
 // statement and leaves no file open.
 TEST_F(FindRun, AFailingReadIsFindsOwn) {
@@ -340,6 +484,38 @@ TEST_F(FindRun, AFailingReadIsFindsOwn) {
   support::ExpectFailure([&] { h.Run([](Program& p) { RunFindWord(p); }); }, Statement::kFindRead,
                          ErrorNumberFromErrno(EIO));
   EXPECT_EQ(fs.open_descriptors(), 0);
+}
+
+// A read that fails while C counts finds the screen as drawing every find leaves it: the
+// trap's notice goes over the last find read, not over the one C was pressed at.
+TEST_F(FindRun, AFailingReadWhileCountingFindsTheLastFindDrawn) {
+  std::string source;
+  for (int i = 0; i < 400000; ++i) source += "cat\r\n";  // past the reader's first read
+  Write("FIND.TXT", source);
+  support::ScopedCurrentDir here(dir.path());
+  FailingFileSystem counting;
+  {
+    ScriptHarness h("FIND.TXT\n", counting);
+    EXPECT_FALSE(h.Run([](Program& p) { RunFindWord(p); }));
+  }
+  FailingFileSystem fs;
+  fs.FailNthRead(counting.reads() + 2, EIO);
+  ScriptHarness h("FIND.TXT\ncat\nC", fs);
+  bool failed = false;
+  h.RunTrapped(
+      [](Program& p) { return RunFindWord(p); },
+      [&](const Failure&) {
+        failed = true;
+        const std::string count_row = h.Text(15, 12, 60);
+        const std::string line_row = h.Row(17);
+        ASSERT_EQ(line_row.substr(0, 7), "LINE # ");
+        const std::string number = line_row.substr(7, line_row.find(' ', 7) - 7);
+        EXPECT_GT(std::stoll(number), 1000) << "the find C was pressed at is shown";
+        const std::string counted = "So far, \"FELDOR\" has found the word " + number + " ";
+        EXPECT_EQ(count_row.substr(0, counted.size()), counted) << "every line holds the word";
+        EXPECT_EQ(h.Row(19), Padded("cat", 80));
+      });
+  EXPECT_TRUE(failed);
 }
 
 }  // namespace
