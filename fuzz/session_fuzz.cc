@@ -178,6 +178,7 @@ class CheckedConsole final : public feldor::Console {
       : script_(std::move(options)), shell_error_(shell_error), monochrome_(monochrome) {}
 
   void Present() override {}
+  bool PresentDue() override { return script_.PresentDue(); }
   feldor::Key PollKey() override {
     Check();
     feldor::Key key = script_.PollKey();
