@@ -150,6 +150,8 @@ TEST_F(CutLinesTest, SectionsLeftCutsAndPaddingOnShortAndLongerLines) {
        Table({{1.5f, 3.4f, "-"}, {2.5f, 2.5f, "+"}, {4, 6.6f, ""}})},
       {"positions above 32767", Table({{40000, 40010, "/"}, {32767, 32768, ""}, {1, 3, ""}})},
       {"a last section that ends at byte 20", Table({{5, 30, "."}, {1, 20, ""}})},
+      // A filling larger than the gathered block: no line can be put together in place.
+      {"a filling of megabytes", Table({{1, 5, std::string(5u << 20, '-')}, {3, 8, ""}})},
       {"ten sections, the most there are", Table({{1, 1, "a"},
                                                   {2, 3, "b"},
                                                   {4, 6, "c"},
