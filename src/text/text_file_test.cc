@@ -23,6 +23,7 @@
 #include "files/forwarding_file_system.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/temp_dir.h"
 
 namespace feldor {
@@ -101,15 +102,6 @@ struct LineCase {
   const char* name;
   std::string bytes;
   Lines lines;
-};
-
-// Sets the program's line ends for as long as it lives, then the PC's again.
-class LineEndsFor {
- public:
-  explicit LineEndsFor(LineEnds ends) { SetLineEnds(ends); }
-  ~LineEndsFor() { SetLineEnds(LineEnds::kPc); }
-  LineEndsFor(const LineEndsFor&) = delete;
-  LineEndsFor& operator=(const LineEndsFor&) = delete;
 };
 
 // The line rules of either kind read as plainly as possible, on the whole file at once.
@@ -219,7 +211,7 @@ TEST_F(TextFileTest, ReaderFollowsTheLineRulesAtEveryBufferSize) {
 
 TEST_F(TextFileTest, ReaderCopesWithShortReads) {
   for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
-    const LineEndsFor set(ends);
+    const support::ScopedLineEnds set(ends);
     for (const LineCase& c : LineCases()) {
       const std::string path = Make("in.txt", c.bytes);
       for (std::size_t limit : {1, 2, 5}) {
@@ -270,7 +262,7 @@ TEST_F(TextFileTest, CountAgreesWithTheReaderOnRandomFiles) {
   const std::string alphabets[] = {"\r\n",     "a\r\n",      "ab\r\n\r\n\n",
                                    "a\r\n\0"s, "a\r\n\x1a"s, "abcdefgh\r\n\r\n\r\n\0"s};
   for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
-    const LineEndsFor set(ends);
+    const support::ScopedLineEnds set(ends);
     std::mt19937 random(20240506);
     for (const std::string& alphabet : alphabets) {
       for (int round = 0; round < 40; ++round) {
@@ -409,7 +401,7 @@ TEST_F(TextFileTest, TakingPlainLinesIsTheSameAsReadingThemOneByOne) {
   const std::string odd_bytes = "\0\0\n\r\x1a"s;
   std::mt19937 random(1125);
   for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
-    const LineEndsFor mode(ends);
+    const support::ScopedLineEnds mode(ends);
     const std::string line_end(LineEnd());
     std::int64_t taken_in_all = 0;
     for (int round = 0; round < 300; ++round) {
@@ -1197,7 +1189,7 @@ TEST_F(TextFileTest, UnixRulesEndLinesAtLoneLfsToo) {
     const std::string path = Make("in.txt", c.bytes);
     ASSERT_EQ(ReferenceLines(c.bytes, LineEnds::kUnix), c.lines) << c.name;
     {
-      const LineEndsFor unix_ends(LineEnds::kUnix);
+      const support::ScopedLineEnds unix_ends(LineEnds::kUnix);
       for (std::size_t buffer : kBufferSizes) {
         EXPECT_EQ(ReadAll(RealFileSystem(), path, buffer), c.lines)
             << c.name << ", buffer " << buffer;
@@ -1214,7 +1206,7 @@ TEST_F(TextFileTest, UnixRulesEndLinesAtLoneLfsToo) {
         << c.name << " by the PC's rules";
   }
   // And the other way round: the PC table read by the Unix rules is the Unix reference.
-  const LineEndsFor unix_ends(LineEnds::kUnix);
+  const support::ScopedLineEnds unix_ends(LineEnds::kUnix);
   for (const LineCase& c : LineCases()) {
     const std::string path = Make("in.txt", c.bytes);
     EXPECT_EQ(ReadAll(RealFileSystem(), path, 3), ReferenceLines(c.bytes, LineEnds::kUnix))
@@ -1226,7 +1218,7 @@ TEST_F(TextFileTest, UnixRulesEndLinesAtLoneLfsToo) {
 // after a line in progress and after finished LF lines, and random files heavy in CR, LF, NUL
 // and 26; the count is the reference's number of lines each time.
 TEST_F(TextFileTest, UnixCountAgreesWithTheReferenceAcrossBlockEdges) {
-  const LineEndsFor unix_ends(LineEnds::kUnix);
+  const support::ScopedLineEnds unix_ends(LineEnds::kUnix);
   const std::string tail = "0123456789abcdefghijklmnopqrstuvwxyz\n";
   for (const LineCase& c : UnixLineCases()) {
     for (std::size_t k = 0; k <= 80; ++k) {
@@ -1271,7 +1263,7 @@ TEST_F(TextFileTest, UnixCountAgreesWithTheReferenceAcrossBlockEdges) {
 // By the Unix rules the plain lines are those ended by a lone LF: a CR LF line is not plain,
 // since it is copied with a LF alone; the room counts each line's length plus 1.
 TEST_F(TextFileTest, UnixPlainLinesEndInALoneLf) {
-  const LineEndsFor unix_ends(LineEnds::kUnix);
+  const support::ScopedLineEnds unix_ends(LineEnds::kUnix);
   constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
   const std::string three = "ab\ncd\nef\n";
   const std::string x63(63, 'x');
@@ -1353,7 +1345,7 @@ TEST_F(TextFileTest, WriterEndsLinesAsTheSettingSays) {
       std::unique_ptr<TextWriter> writer;
       std::unique_ptr<TextReader> reader;
       {
-        const LineEndsFor mode(c.ends);
+        const support::ScopedLineEnds mode(c.ends);
         EXPECT_EQ(LineEnd(), c.line_end);
         writer = std::make_unique<TextWriter>(
             RealFileSystem(), Path("out.txt"), TextWriter::Mode::kCreate, Statement::kCutOpenPiece,

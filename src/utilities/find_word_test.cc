@@ -23,6 +23,7 @@
 #include "shell/program.h"
 #include "support/expect.h"
 #include "support/failing_file_system.h"
+#include "support/line_ends.h"
 #include "support/linux_text.h"
 #include "support/script_harness.h"
 #include "support/temp_dir.h"
@@ -146,8 +147,8 @@ class FindRun : public support::TempDirTest {
   }
 };
 
-// Plain CR LF lines, many with the word, and odd bytes between runs of them: a lone LF, a CR
-// without its LF, NULs, a word cut by a NUL, a 26 to end the file.
+// Plain lines (CR LF, LF by Unix's rules), many with the word, and odd bytes between runs of them:
+// a lone LF, a CR without its LF, NULs, a word cut by a NUL, a 26 to end the file.
 std::string RandomSource(unsigned seed, std::size_t lines) {
   std::mt19937 random(seed);
   static const std::string_view kPieces[] = {
@@ -164,31 +165,35 @@ std::string RandomSource(unsigned seed, std::size_t lines) {
       case 2: text += "\n\r"; break;
       case 3: text += std::string(3, '\0') + "\r\n"; break;
       case 4: text += std::string_view("\r\0\n", 3); break;
-      default: text += "\r\n"; break;
+      default: text += LineEnd(); break;
     }
   }
   return text;
 }
 
 TEST_F(FindRun, EveryFindAgreesWithTheReaderLineByLine) {
-  for (unsigned seed = 1; seed <= 4; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::string source = RandomSource(seed, 600);
-    if (seed == 4)
-      source +=
-          "cat\x1A"
-          "cat\r\n";  // nothing after the 26 is found
-    Write("FIND.TXT", source);
-    const std::vector<Expected> finds = ReferenceFinds(Path("FIND.TXT"), "cat");
-    ASSERT_GT(finds.size(), 50u);
-    std::string keys;
-    for (std::size_t i = 0; i < finds.size(); ++i) keys += "{Snap} ";
-    const std::vector<Snapshot> snaps = Run("cat", keys + "{Snap}");
-    ASSERT_EQ(snaps.size(), finds.size() + 1);
-    for (std::size_t i = 0; i < finds.size(); ++i) ExpectFindScreen(snaps[i], i + 1, finds[i]);
-    EXPECT_EQ(snaps.back().Text(23, 18, 12), "END-OF-FILE.");
-    EXPECT_EQ(snaps.back().tones, "3000/2");
-    EXPECT_EQ(Read("FIND.TXT"), source) << "the source was changed";
+  // By the PC's rules and by Unix's, whose plain lines end in a lone LF.
+  for (const LineEnds ends : {LineEnds::kPc, LineEnds::kUnix}) {
+    const support::ScopedLineEnds set(ends);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(std::string(support::LineEndsLabel(ends)) + ", seed " + std::to_string(seed));
+      std::string source = RandomSource(seed, 600);
+      if (seed == 4)
+        source +=
+            "cat\x1A"
+            "cat\r\n";  // nothing after the 26 is found
+      Write("FIND.TXT", source);
+      const std::vector<Expected> finds = ReferenceFinds(Path("FIND.TXT"), "cat");
+      ASSERT_GT(finds.size(), 50u);
+      std::string keys;
+      for (std::size_t i = 0; i < finds.size(); ++i) keys += "{Snap} ";
+      const std::vector<Snapshot> snaps = Run("cat", keys + "{Snap}");
+      ASSERT_EQ(snaps.size(), finds.size() + 1);
+      for (std::size_t i = 0; i < finds.size(); ++i) ExpectFindScreen(snaps[i], i + 1, finds[i]);
+      EXPECT_EQ(snaps.back().Text(23, 18, 12), "END-OF-FILE.");
+      EXPECT_EQ(snaps.back().tones, "3000/2");
+      EXPECT_EQ(Read("FIND.TXT"), source) << "the source was changed";
+    }
   }
 }
 
