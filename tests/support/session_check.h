@@ -39,11 +39,12 @@ struct ScreenExpectation {
   std::u32string text;
 };
 
-// Reads a screen file; false with a message naming the line when a line makes no sense.
-inline bool ParseScreenExpectations(std::string_view file,
-                                    std::vector<ScreenExpectation>& expectations,
-                                    std::string& error) {
-  expectations.clear();
+namespace internal {
+
+// Hands each line of a small file to visit(line_number, line), from 1, without its line end
+// (a carriage return before it is ignored too); false as soon as visit says false.
+template <class Visit>
+bool ForEachFileLine(std::string_view file, Visit&& visit) {
   int line_number = 0;
   std::size_t start = 0;
   while (start < file.size()) {
@@ -51,9 +52,21 @@ inline bool ParseScreenExpectations(std::string_view file,
     if (end == std::string_view::npos) end = file.size();
     std::string_view line = file.substr(start, end - start);
     start = end + 1;
-    ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
+    if (!visit(++line_number, line)) return false;
+  }
+  return true;
+}
+
+}  // namespace internal
+
+// Reads a screen file; false with a message naming the line when a line makes no sense.
+inline bool ParseScreenExpectations(std::string_view file,
+                                    std::vector<ScreenExpectation>& expectations,
+                                    std::string& error) {
+  expectations.clear();
+  const bool read = internal::ForEachFileLine(file, [&](int line_number, std::string_view line) {
+    if (line.empty() || line[0] == '#') return true;
     auto bad = [&](const std::string& why) {
       error = "screen line " + std::to_string(line_number) + ": " + why + ": " + std::string(line);
       return false;
@@ -94,7 +107,9 @@ inline bool ParseScreenExpectations(std::string_view file,
       return bad("expected R:C:text or R|row");
     }
     expectations.push_back(std::move(e));
-  }
+    return true;
+  });
+  if (!read) return false;
   return true;
 }
 
@@ -248,15 +263,7 @@ struct UnixFile {
 inline bool ParseUnixFile(std::string_view file, UnixFile& unix_file, std::string& error) {
   unix_file = {};
   std::string screen_lines;
-  int line_number = 0;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::size_t end = file.find('\n', start);
-    if (end == std::string_view::npos) end = file.size();
-    std::string_view line = file.substr(start, end - start);
-    start = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const bool read = internal::ForEachFileLine(file, [&](int line_number, std::string_view line) {
     if (line.starts_with("once:")) {
       std::string_view reason = line.substr(5);
       while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
@@ -269,7 +276,9 @@ inline bool ParseUnixFile(std::string_view file, UnixFile& unix_file, std::strin
     } else {
       screen_lines += std::string(line) + "\n";
     }
-  }
+    return true;
+  });
+  if (!read) return false;
   if (!ParseScreenExpectations(screen_lines, unix_file.screen, error)) {
     error = "unix file, " + error;
     return false;
@@ -313,16 +322,10 @@ namespace internal {
 // and a carriage return before a line end is ignored.
 inline std::vector<std::string> MeaningfulLines(std::string_view file) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::size_t end = file.find('\n', start);
-    if (end == std::string_view::npos) end = file.size();
-    std::string_view line = file.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
-    lines.emplace_back(line);
-  }
+  ForEachFileLine(file, [&lines](int, std::string_view line) {
+    if (!line.empty() && line[0] != '#') lines.emplace_back(line);
+    return true;
+  });
   return lines;
 }
 
@@ -449,16 +452,8 @@ inline bool ParseColourExpectations(std::string_view file,
                                     std::vector<ColourExpectation>& expectations,
                                     std::string& error) {
   expectations.clear();
-  int line_number = 0;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::size_t end = file.find('\n', start);
-    if (end == std::string_view::npos) end = file.size();
-    std::string_view line = file.substr(start, end - start);
-    start = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
+  const bool read = internal::ForEachFileLine(file, [&](int line_number, std::string_view line) {
+    if (line.empty() || line[0] == '#') return true;
     ColourExpectation e;
     e.line = line_number;
     std::size_t i = 0;
@@ -487,7 +482,9 @@ inline bool ParseColourExpectations(std::string_view file,
       return false;
     }
     expectations.push_back(e);
-  }
+    return true;
+  });
+  if (!read) return false;
   return true;
 }
 
