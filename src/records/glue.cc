@@ -105,7 +105,7 @@ Place RunGlue(Program& p) {
                {right, Statement::kGlueOpenRightForPass, Statement::kGlueReadRight, kReadBuffer},
                {output, Statement::kGlueOpenOutput, Statement::kGlueWriteOutput,
                 Statement::kGlueCloseOutput},
-               GlueTransform(filling));
+               GlueTransform(filling), /*count_rest=*/p.run != nullptr);
   if (rest.lines > 0) {
     NoteForResult(p, "shorter file ended: " + WithThousands(rest.lines) + " lines of " +
                          (rest.left ? left : right) + " left out");

@@ -128,10 +128,11 @@ struct StepRest {
 // Reads the two sources in step, a line of each at a time, for as long as both have lines:
 // transform(TextReader& left_in, const TextLine& left, TextReader& right_in,
 //           const TextLine& right, TextWriter& out) -> bool
-// and counts the lines left in the longer one.
+// and, with `count_rest`, counts the lines left in the longer one (reading it to its end, so
+// only for a caller that tells someone).
 template <class Transform>
 StepRest StepPass(FileSystem& fs, const PassSource& left_source, const PassSource& right_source,
-                  const PassOutput& output, Transform&& transform) {
+                  const PassOutput& output, Transform&& transform, bool count_rest = true) {
   TextReader left(fs, left_source.name, left_source.open, left_source.read, left_source.buffer);
   TextReader right(fs, right_source.name, right_source.open, right_source.read,
                    right_source.buffer);
@@ -192,13 +193,18 @@ StepRest StepPass(FileSystem& fs, const PassSource& left_source, const PassSourc
   }
   out.Close();
   StepRest rest;
-  if (!stopped && (held_left > 0 || left.AtEnd() != right.AtEnd())) {
+  if (count_rest && !stopped && (held_left > 0 || left.AtEnd() != right.AtEnd())) {
     rest.left = held_left > 0 || !left.AtEnd();
     rest.lines = held_left;
     TextReader& longer = rest.left ? left : right;
     while (!longer.AtEnd()) {
-      longer.NextLine();
-      ++rest.lines;
+      const TextReader::PlainRun run = longer.TakePlainLines(kAllPlainLines, kAllPlainLines);
+      if (run.lines > 0) {
+        rest.lines += run.lines;
+      } else {
+        longer.NextLine();
+        ++rest.lines;
+      }
     }
   }
   left.Close();

@@ -309,6 +309,15 @@ TEST_P(LinePasses, PlainBlocksGiveWhatLineByLineGives) {
   EXPECT_GT(blocks, 0) << "no plain block was ever taken";
 }
 
+// The lines of a file, read one by one.
+std::int64_t LineCountOf(const std::string& name) {
+  TextReader in(RealFileSystem(), name, Statement::kVerticalCutOpen, Statement::kCutReadLine);
+  std::int64_t lines = 0;
+  for (; !in.AtEnd(); ++lines) in.NextLine();
+  in.Close();
+  return lines;
+}
+
 TEST_P(LinePasses, StepPassPlainBlocksGiveWhatPairByPairGives) {
   support::TempDir dir;
   int blocks = 0;
@@ -321,12 +330,23 @@ TEST_P(LinePasses, StepPassPlainBlocksGiveWhatPairByPairGives) {
       for (std::size_t buffer : {7u, 64u, 1u << 20}) {
         SCOPED_TRACE("sources " + std::to_string(i) + ", turn " + std::to_string(turn) +
                      ", buffer " + std::to_string(buffer));
-        StepPass(RealFileSystem(), Source(dir / "L", buffer), Source(dir / "R", buffer),
-                 Output(dir / "ONE"), Paired);
+        const StepRest one = StepPass(RealFileSystem(), Source(dir / "L", buffer),
+                                      Source(dir / "R", buffer), Output(dir / "ONE"), Paired);
         PairedInBlocks in_blocks;
-        StepPass(RealFileSystem(), Source(dir / "L", buffer), Source(dir / "R", buffer),
-                 Output(dir / "BLOCKS"), in_blocks);
+        const StepRest in_block =
+            StepPass(RealFileSystem(), Source(dir / "L", buffer), Source(dir / "R", buffer),
+                     Output(dir / "BLOCKS"), in_blocks);
         EXPECT_EQ(support::ReadFile(dir / "BLOCKS"), support::ReadFile(dir / "ONE"));
+        // The lines the longer source has left, as reading both line by line counts them.
+        const std::int64_t left_lines = LineCountOf(dir / "L"),
+                           right_lines = LineCountOf(dir / "R");
+        for (const StepRest& rest : {one, in_block}) {
+          EXPECT_EQ(rest.lines,
+                    std::max(left_lines, right_lines) - std::min(left_lines, right_lines));
+          if (rest.lines > 0) {
+            EXPECT_EQ(rest.left, left_lines > right_lines);
+          }
+        }
         blocks += in_blocks.blocks;
         std::remove((dir / "ONE").c_str());
         std::remove((dir / "BLOCKS").c_str());
