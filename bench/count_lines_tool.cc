@@ -2,6 +2,8 @@
 //
 //   count_lines_tool FILE            CountTextLines, the fast counting pass
 //   count_lines_tool --read FILE     every line read through TextReader
+//   count_lines_tool --plain FILE    runs of plain lines taken whole (TakePlainLines), any
+//                                    other line read through TextReader
 //
 // --buffer BYTES before FILE changes the buffer from the program's default.
 //
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "files/file_system.h"
@@ -22,11 +25,14 @@
 
 int main(int argc, char** argv) {
   bool read_lines = false;
+  bool plain_runs = false;
   std::size_t buffer = feldor::TextReader::kDefaultBuffer;
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     if (std::strcmp(argv[arg], "--read") == 0) {
       read_lines = true;
+    } else if (std::strcmp(argv[arg], "--plain") == 0) {
+      read_lines = plain_runs = true;
     } else if (std::strcmp(argv[arg], "--buffer") == 0 && arg + 1 < argc - 1) {
       buffer = std::strtoull(argv[++arg], nullptr, 10);
     } else {
@@ -34,7 +40,7 @@ int main(int argc, char** argv) {
     }
   }
   if (arg != argc - 1 || buffer == 0) {
-    std::fprintf(stderr, "usage: %s [--read] [--buffer BYTES] FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--read | --plain] [--buffer BYTES] FILE\n", argv[0]);
     return 2;
   }
   const std::string name = argv[arg];
@@ -49,6 +55,15 @@ int main(int argc, char** argv) {
       bytes = reader.Size();
       std::uint64_t checksum = 0;  // keeps the lines from being optimised away
       while (!reader.AtEnd()) {
+        if (plain_runs) {
+          const feldor::TextReader::PlainRun run = reader.TakePlainLines(
+              std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max());
+          if (run.lines > 0) {
+            checksum += run.bytes.size();
+            lines += run.lines;
+            continue;
+          }
+        }
         checksum += static_cast<std::uint64_t>(reader.NextLine().length);
         ++lines;
       }

@@ -13,6 +13,7 @@
 #include "shell/numbers.h"
 #include "shell/places.h"
 #include "shell/routines.h"
+#include "text/byte_masks.h"
 #include "text/line_pass.h"
 #include "text/text_file.h"
 
@@ -21,6 +22,123 @@ namespace feldor {
 namespace {
 
 constexpr std::int64_t kDefaultCompare = 80;
+
+// The statistics of the lines of a block of plain lines, from the masks of its line feeds,
+// 64 bytes at a time; the tallies stay in registers for the whole block. Of the lines that
+// end in the same 64 bytes, all but the first are shorter than 63 bytes less the CR. The count
+// reaches a block only after a line longer than the compare length: once the compare length is
+// at least that and the shortest line is empty, those lines only add to the lines of at most
+// the compare length, and their empty ones to the shortest, all from the mask at once. Only
+// the first line to end in each 64 bytes is then counted on its own; until then every line is.
+[[gnu::always_inline]] inline void TallyBlock(LineCounts& counts, std::int64_t compare,
+                                              std::string_view block) {
+  LineCounts c = counts;
+  const std::size_t size = block.size();
+  // Plain lines all end alike: CR LF, or in the Unix mode a LF alone.
+  const std::int64_t cr = size >= 2 && block[size - 2] == '\r' ? 1 : 0;
+  const std::int64_t short_below = 63 - cr;  // longer than any line but the first of 64 bytes
+  const auto count = [&c, compare](std::int64_t length) {
+    c.at_most += length <= compare;
+    c.exact += length == compare;
+    if (length > c.maximum) [[unlikely]] {
+      c.maximum = length;
+      c.at_maximum = 0;
+    }
+    if (length < c.minimum) [[unlikely]] {
+      c.minimum = length;
+      c.at_minimum = 0;
+    }
+    c.at_maximum += length == c.maximum;
+    c.at_minimum += length == c.minimum;
+  };
+  std::int64_t lines = 0;
+  std::int64_t line_start = 0;  // the offset of the next line's first byte
+  bool fast = false;
+  constexpr std::uint64_t kPastChunk = std::uint64_t{1} << 63;
+  constexpr std::size_t kBatch = 16;
+  std::uint64_t masks[kBatch];
+  for (std::size_t base = 0; base < size;) {
+    const std::size_t whole = (size - base) / 64;
+    std::size_t filled = std::min(whole, kBatch);
+    if (whole == 0) {
+      masks[0] = 0;
+      for (std::size_t k = 0; base + k < size; ++k) {
+        masks[0] |= static_cast<std::uint64_t>(block[base + k] == '\n') << k;
+      }
+      filled = 1;
+    } else {
+      ByteMasks64(block.data() + base, filled, '\n', masks);
+    }
+    // The longest only grows and the shortest only shrinks: once true, this stays true.
+    fast = fast || (compare >= short_below && c.minimum == 0);
+    if (fast) {
+      // Nothing here branches on the data but a new longest line.
+      for (std::size_t b = 0; b < filled; ++b, base += 64) {
+        const std::uint64_t lf = masks[b];
+        const bool any = lf != 0;
+        const auto first = static_cast<std::int64_t>(base) + __builtin_ctzll(lf | kPastChunk);
+        // No line ends here: a length that no tally counts (it is no more than the compare
+        // length only as a signed number).
+        const std::int64_t length = (first - line_start - cr) | -static_cast<std::int64_t>(!any);
+        c.at_most += static_cast<std::uint64_t>(length) <= static_cast<std::uint64_t>(compare);
+        c.exact += length == compare;
+        if (length > c.maximum) [[unlikely]] {
+          c.maximum = length;
+          c.at_maximum = 0;
+        }
+        c.at_maximum += length == c.maximum;
+        c.at_minimum += length == 0;
+        const int all = __builtin_popcountll(lf);
+        lines += all;
+        c.at_most += all - (any ? 1 : 0);
+        // An empty line is a LF the line end's length after another.
+        c.at_minimum += __builtin_popcountll(lf & (lf << (cr + 1)));
+        const auto after_last = static_cast<std::int64_t>(base) + 64 - __builtin_clzll(lf | 1);
+        line_start = any ? after_last : line_start;
+      }
+      continue;
+    }
+    for (std::size_t b = 0; b < filled; ++b, base += 64) {
+      for (std::uint64_t lf = masks[b]; lf != 0; lf &= lf - 1) {
+        const auto end = static_cast<std::int64_t>(base) + __builtin_ctzll(lf);
+        count(end - line_start - cr);
+        ++lines;
+        line_start = end + 1;
+      }
+    }
+  }
+  // Every line is larger or smaller than the compare length, or exactly it.
+  const std::int64_t at_most = c.at_most - counts.at_most;
+  const std::int64_t exact = c.exact - counts.exact;
+  c.larger += lines - at_most;
+  c.smaller += at_most - exact;
+  c.lines += lines;
+  counts = c;
+}
+
+// The count compiled for processors with a population count instruction, and for the others
+// (where it is a call per use); the first is chosen where there is one.
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] void TallyBlockPopcnt(LineCounts& counts, std::int64_t compare,
+                                                std::string_view block) {
+  TallyBlock(counts, compare, block);
+}
+#endif
+
+void TallyBlockPortable(LineCounts& counts, std::int64_t compare, std::string_view block) {
+  TallyBlock(counts, compare, block);
+}
+
+void TallyPlainBlock(LineCounts& counts, std::int64_t compare, std::string_view block) {
+  using Routine = void (*)(LineCounts&, std::int64_t, std::string_view);
+#if defined(__x86_64__)
+  static const Routine routine =
+      __builtin_cpu_supports("popcnt") ? TallyBlockPopcnt : TallyBlockPortable;
+#else
+  static const Routine routine = TallyBlockPortable;
+#endif
+  routine(counts, compare, block);
+}
 
 class Counting {
  public:
@@ -35,8 +153,11 @@ class Counting {
       Count(line.length);
     };
     while (pausing_ && !in.AtEnd()) each_line(in, in.NextLine());
+    // The first line, which set the extremes, was counted on its own before the pauses ended.
     ForEachPlainRunOrLine(
-        in, [this](const TextReader::PlainRun& run) { CountBlock(run.bytes); }, each_line);
+        in,
+        [this](const TextReader::PlainRun& run) { TallyPlainBlock(counts_, compare_, run.bytes); },
+        each_line);
   }
 
   const LineCounts& counts() const { return counts_; }
@@ -61,41 +182,6 @@ class Counting {
     }
     c.at_maximum += length == c.maximum;
     c.at_minimum += length == c.minimum;
-  }
-
-  // The statistics of the lines of a block of plain lines, from its line feeds. The tallies
-  // stay in registers for the whole block: nothing in the loop is a call.
-  void CountBlock(std::string_view block) {
-    // The first line, which set the extremes, was counted on its own before the pauses ended.
-    LineCounts c = counts_;
-    const std::int64_t compare = compare_;
-    std::int64_t lines = 0;
-    PlainLines walk(block);
-    std::string_view line;
-    const char* next = nullptr;
-    while (walk.Next(line, next)) {
-      const auto length = static_cast<std::int64_t>(line.size());
-      ++lines;
-      c.at_most += length <= compare;
-      c.exact += length == compare;
-      if (length > c.maximum) [[unlikely]] {
-        c.maximum = length;
-        c.at_maximum = 0;
-      }
-      if (length < c.minimum) [[unlikely]] {
-        c.minimum = length;
-        c.at_minimum = 0;
-      }
-      c.at_maximum += length == c.maximum;
-      c.at_minimum += length == c.minimum;
-    }
-    // Every line is larger or smaller than the compare length, or exactly it.
-    const std::int64_t at_most = c.at_most - counts_.at_most;
-    const std::int64_t exact = c.exact - counts_.exact;
-    c.larger += lines - at_most;
-    c.smaller += at_most - exact;
-    c.lines += lines;
-    counts_ = c;
   }
 
   void LongLine(TextReader& in, const TextLine& line) {

@@ -44,6 +44,7 @@ TEST_F(CountLineLengthsTest, TalliesOfEveryLength) {
     std::string source;
     std::int64_t compare;
     LineCounts counts;  // lines, at most, exact, larger, smaller, min, max, at min, at max
+    LineEnds ends = LineEnds::kPc;
   };
   const std::vector<Case> cases = {
       {"one line", "abc\r\n", 3, {1, 1, 1, 0, 0, 3, 3, 1, 1}},
@@ -65,18 +66,35 @@ TEST_F(CountLineLengthsTest, TalliesOfEveryLength) {
        "fghij\r\n",
        3,
        {2, 2, 1, 0, 1, 2, 3, 1, 1}},
+      // After the stop at the long line, the last line ends 63 bytes after the line before it,
+      // in the same 64 bytes of the block: the longest line that can, and as long as the
+      // compare length.
+      {"the longest line to end after another in 64 bytes",
+       "\r\n" + std::string(100, 'x') + "\r\n" + std::string(63, 'a') + "\r\n" +
+           std::string(61, 'b') + "\r\n",
+       61,
+       {4, 2, 1, 2, 1, 0, 100, 1, 1}},
+      {"the same with Unix line ends",
+       "\n" + std::string(100, 'x') + "\n" + std::string(64, 'a') + "\n" + std::string(62, 'b') +
+           "\n",
+       62,
+       {4, 2, 1, 2, 1, 0, 100, 1, 1},
+       LineEnds::kUnix},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("SRC.TXT", c.source);
+    SetLineEnds(c.ends);
     for (std::size_t buffer : {std::size_t{4}, std::size_t{64}, kLineCountBuffer}) {
       EXPECT_EQ(Count(c.compare, buffer), c.counts) << "buffer " << buffer;
     }
+    SetLineEnds(LineEnds::kPc);
   }
 }
 
 // Random sources of lines of every length, some longer than the small buffers, and the bytes
-// that make lines not plain, with either line ends: the count of plain blocks must give what
+// that make lines not plain, with either line ends, against compare lengths on both sides of
+// the longest line that can end after another in 64 bytes: the count of plain blocks must give what
 // counting one line at a time gives. That count is made by a NUL before every line end, which
 // the reader drops but which makes no line plain.
 TEST_F(CountLineLengthsTest, PlainBlocksGiveWhatLineByLineGives) {
@@ -86,7 +104,9 @@ TEST_F(CountLineLengthsTest, PlainBlocksGiveWhatLineByLineGives) {
     std::string source;
     std::string line_by_line_source;
     const int lines = 1 + static_cast<int>(random() % 400);
-    const std::size_t widest = n % 3 == 0 ? 20 : n % 3 == 1 ? 120 : 700;
+    // Lines up to 66 bytes long end side by side in 64 bytes at every length the count of a
+    // block's other line ends must tell apart from the compare length and the extremes.
+    const std::size_t widest = n % 4 == 0 ? 20 : n % 4 == 1 ? 120 : n % 4 == 2 ? 700 : 66;
     for (int i = 0; i < lines; ++i) {
       std::string line(random() % widest, 'a');
       if (random() % 50 == 0) line.insert(line.size() / 2, 1, '\0');
@@ -98,7 +118,7 @@ TEST_F(CountLineLengthsTest, PlainBlocksGiveWhatLineByLineGives) {
     if (n % 7 == 2) line_by_line_source.pop_back();
     for (const LineEnds line_ends : {LineEnds::kPc, LineEnds::kUnix}) {
       SetLineEnds(line_ends);
-      for (const std::int64_t compare : {1, 10, 80}) {
+      for (const std::int64_t compare : {1, 10, 61, 62, 63, 80}) {
         SCOPED_TRACE("source " + std::to_string(n) + (line_ends == LineEnds::kUnix ? " unix" : "") +
                      ", compare " + std::to_string(compare));
         Write("SRC.TXT", line_by_line_source);
