@@ -57,4 +57,11 @@ void ByteMasks64Avx2(const char* p, std::size_t blocks, char c, std::uint64_t* m
 bool HasByteMasks64Avx2();
 void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks);
 
+// How many bytes of the `blocks` 64-byte blocks from p are `c`, from the same masks; the AVX2
+// routine counts with the processor's population count, where the SSE2 one, for processors
+// that may lack it, calls the compiler's. ByteCount64 takes the widest, as ByteMasks64 does.
+std::int64_t ByteCount64Sse2(const char* p, std::size_t blocks, char c);
+std::int64_t ByteCount64Avx2(const char* p, std::size_t blocks, char c);
+std::int64_t ByteCount64(const char* p, std::size_t blocks, char c);
+
 }  // namespace feldor

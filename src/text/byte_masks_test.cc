@@ -94,5 +94,37 @@ TEST(ByteMasks64, GiveEveryBlockItsOwnMaskAndTouchNoMoreThanAskedFor) {
   }
 }
 
+TEST(ByteCount64, CountsWhatTheMasksHoldOverTheBlocksAskedForOnly) {
+  // The same bytes, and a run of the byte sought right after the blocks asked for, which no
+  // count may reach.
+  std::vector<char> bytes(41 * 64);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 37 + i / 64) % 256);
+  }
+  using CountRoutine = std::int64_t (*)(const char*, std::size_t, char);
+  const struct {
+    const char* name;
+    CountRoutine routine;
+    bool present;
+  } kRoutines[] = {{"SSE2", ByteCount64Sse2, true},
+                   {"AVX2", ByteCount64Avx2, HasByteMasks64Avx2()},
+                   {"widest", ByteCount64, true}};
+  for (const auto& routine : kRoutines) {
+    if (!routine.present) continue;
+    for (const char c : {'\n', '\0', '\xc4'}) {
+      for (const std::size_t blocks : {0, 1, 15, 16, 17, 40}) {
+        std::vector<char> copy = bytes;
+        std::memset(copy.data() + 64 * blocks, c, 64);
+        std::int64_t expected = 0;
+        for (std::size_t b = 0; b < blocks; ++b) {
+          expected += __builtin_popcountll(Expected(copy.data() + 64 * b, c));
+        }
+        EXPECT_EQ(routine.routine(copy.data(), blocks, c), expected)
+            << routine.name << ", byte " << int(c) << ", " << blocks << " blocks";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace feldor

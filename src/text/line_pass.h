@@ -48,19 +48,9 @@ namespace feldor {
 // The number of LFs in `bytes`, 64 at a time from one mask: the line ends passed in a block
 // of plain lines.
 inline std::int64_t CountLineFeeds(std::string_view bytes) {
-  constexpr std::size_t kBatch = 16;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  std::int64_t count = 0;
-  std::uint64_t masks[kBatch];
-  while (end - p >= 64) {
-    const std::size_t blocks =
-        std::min<std::size_t>(kBatch, static_cast<std::size_t>(end - p) / 64);
-    ByteMasks64(p, blocks, '\n', masks);
-    for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(masks[b]);
-    p += 64 * blocks;
-  }
-  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  const std::size_t blocks = bytes.size() / 64;
+  std::int64_t count = blocks > 0 ? ByteCount64(bytes.data(), blocks, '\n') : 0;
+  for (const char c : bytes.substr(64 * blocks)) count += c == '\n' ? 1 : 0;
   return count;
 }
 
