@@ -51,6 +51,29 @@ std::int64_t ByteCount64(const char* p, std::size_t blocks, char c) {
   static const Routine widest = HasByteMasks64Avx2() ? ByteCount64Avx2 : ByteCount64Sse2;
   return widest(p, blocks, c);
 }
+
+namespace {
+
+std::int64_t CountBitsPortable(const std::uint64_t* masks, std::size_t n) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
+  return count;
+}
+
+[[gnu::target("popcnt")]] std::int64_t CountBitsPopcnt(const std::uint64_t* masks, std::size_t n) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
+  return count;
+}
+
+}  // namespace
+
+std::int64_t CountBits64(const std::uint64_t* masks, std::size_t n) {
+  using Routine = std::int64_t (*)(const std::uint64_t*, std::size_t);
+  static const Routine routine =
+      __builtin_cpu_supports("popcnt") ? CountBitsPopcnt : CountBitsPortable;
+  return routine(masks, n);
+}
 #else
 void ByteMasks64Sse2(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
   for (std::size_t b = 0; b < blocks; ++b) masks[b] = ByteMask64(p + 64 * b, c);
@@ -78,6 +101,12 @@ std::int64_t ByteCount64Avx2(const char* p, std::size_t blocks, char c) {
 
 std::int64_t ByteCount64(const char* p, std::size_t blocks, char c) {
   return ByteCount64Sse2(p, blocks, c);
+}
+
+std::int64_t CountBits64(const std::uint64_t* masks, std::size_t n) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
+  return count;
 }
 #endif
 

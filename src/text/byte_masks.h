@@ -64,4 +64,8 @@ std::int64_t ByteCount64Sse2(const char* p, std::size_t blocks, char c);
 std::int64_t ByteCount64Avx2(const char* p, std::size_t blocks, char c);
 std::int64_t ByteCount64(const char* p, std::size_t blocks, char c);
 
+// The bits set in masks[0, n), through the processor's population count where it has one: for
+// a caller that makes its own masks from these a batch at a time.
+std::int64_t CountBits64(const std::uint64_t* masks, std::size_t n);
+
 }  // namespace feldor

@@ -126,5 +126,17 @@ TEST(ByteCount64, CountsWhatTheMasksHoldOverTheBlocksAskedForOnly) {
   }
 }
 
+TEST(CountBits64, CountsTheBitsOfTheMasksAskedForOnly) {
+  const std::uint64_t masks[] = {
+      0, 1, ~std::uint64_t{0}, std::uint64_t{1} << 63, 0x8000000000000001, 0x5555555555555555, 42};
+  std::int64_t expected = 0;
+  for (std::size_t n = 0; n <= std::size(masks); ++n) {
+    EXPECT_EQ(CountBits64(masks, n), expected) << n << " masks";
+    if (n < std::size(masks)) {
+      for (int bit = 0; bit < 64; ++bit) expected += static_cast<std::int64_t>(masks[n] >> bit & 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace feldor

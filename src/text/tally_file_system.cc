@@ -53,14 +53,16 @@ LfCount CountLfs(const unsigned char* bytes, std::size_t size, bool after_cr) {
     const std::size_t blocks = std::min(kBatch, (size - i) / 64);
     ByteMasks64(text + i, blocks, '\n', lfs);
     ByteMasks64(text + i, blocks, '\r', crs);
+    // In place: each LF mask becomes the LFs with a CR before them, each CR mask the others.
     for (std::size_t b = 0; b < blocks; ++b) {
       const std::uint64_t lf = lfs[b];
       const std::uint64_t cr = crs[b];
-      const std::uint64_t with_cr = lf & ((cr << 1) | carry);
-      count.after_cr += __builtin_popcountll(with_cr);
-      count.alone += __builtin_popcountll(lf & ~with_cr);
+      lfs[b] = lf & ((cr << 1) | carry);
+      crs[b] = lf & ~lfs[b];
       carry = cr >> 63;
     }
+    count.after_cr += CountBits64(lfs, blocks);
+    count.alone += CountBits64(crs, blocks);
     i += 64 * blocks;
   }
   bool cr_before = carry != 0;
