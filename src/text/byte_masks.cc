@@ -2,6 +2,23 @@
 
 namespace feldor {
 
+namespace {
+
+// The bits of the masks, compiled with whatever population count its caller's target allows.
+[[gnu::always_inline]] inline std::int64_t CountBitsOf(const std::uint64_t* masks, std::size_t n) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
+  return count;
+}
+
+}  // namespace
+
+std::int64_t ByteCount64Sse2(const char* p, std::size_t blocks, char c) {
+  std::int64_t count = 0;
+  for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(ByteMask64(p + 64 * b, c));
+  return count;
+}
+
 #if defined(__x86_64__)
 void ByteMasks64Sse2(const char* p, std::size_t blocks, char c, std::uint64_t* masks) {
   for (std::size_t b = 0; b < blocks; ++b) masks[b] = ByteMask64(p + 64 * b, c);
@@ -28,12 +45,6 @@ void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks
   widest(p, blocks, c, masks);
 }
 
-std::int64_t ByteCount64Sse2(const char* p, std::size_t blocks, char c) {
-  std::int64_t count = 0;
-  for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(ByteMask64(p + 64 * b, c));
-  return count;
-}
-
 [[gnu::target("avx2,popcnt")]] std::int64_t ByteCount64Avx2(const char* p, std::size_t blocks,
                                                             char c) {
   std::int64_t count = 0;
@@ -54,16 +65,12 @@ std::int64_t ByteCount64(const char* p, std::size_t blocks, char c) {
 
 namespace {
 
-std::int64_t CountBitsPortable(const std::uint64_t* masks, std::size_t n) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
-  return count;
+[[gnu::target("popcnt")]] std::int64_t CountBitsPopcnt(const std::uint64_t* masks, std::size_t n) {
+  return CountBitsOf(masks, n);
 }
 
-[[gnu::target("popcnt")]] std::int64_t CountBitsPopcnt(const std::uint64_t* masks, std::size_t n) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
-  return count;
+std::int64_t CountBitsPortable(const std::uint64_t* masks, std::size_t n) {
+  return CountBitsOf(masks, n);
 }
 
 }  // namespace
@@ -89,12 +96,6 @@ void ByteMasks64(const char* p, std::size_t blocks, char c, std::uint64_t* masks
   ByteMasks64Sse2(p, blocks, c, masks);
 }
 
-std::int64_t ByteCount64Sse2(const char* p, std::size_t blocks, char c) {
-  std::int64_t count = 0;
-  for (std::size_t b = 0; b < blocks; ++b) count += __builtin_popcountll(ByteMask64(p + 64 * b, c));
-  return count;
-}
-
 std::int64_t ByteCount64Avx2(const char* p, std::size_t blocks, char c) {
   return ByteCount64Sse2(p, blocks, c);
 }
@@ -104,9 +105,7 @@ std::int64_t ByteCount64(const char* p, std::size_t blocks, char c) {
 }
 
 std::int64_t CountBits64(const std::uint64_t* masks, std::size_t n) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(masks[i]);
-  return count;
+  return CountBitsOf(masks, n);
 }
 #endif
 

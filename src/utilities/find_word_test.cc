@@ -145,6 +145,15 @@ class FindRun : public support::TempDirTest {
     EXPECT_FALSE(h.Run([](Program& p) { RunFindWord(p); })) << "find did not wait at the end";
     return h.Snapshots();
   }
+
+  // The reads find makes of FIND.TXT before it asks for the word (the file-type test), in the
+  // current directory: a failure injected after them falls on the search itself.
+  static int ReadsBeforeTheWord() {
+    FailingFileSystem counting;
+    ScriptHarness h("FIND.TXT\n", counting);
+    EXPECT_FALSE(h.Run([](Program& p) { RunFindWord(p); }));
+    return counting.reads();
+  }
 };
 
 // Plain lines (CR LF, LF by Unix's rules), many with the word, and odd bytes between runs of them:
@@ -478,13 +487,8 @@ TEST_F(FindRun, CountingDrawsOnlyWhatIsShownAndShowsWhatDrawingEveryFindGives) {
 TEST_F(FindRun, AFailingReadIsFindsOwn) {
   Write("FIND.TXT", "one\r\ntwo cat\r\nthree\r\n");
   support::ScopedCurrentDir here(dir.path());
-  FailingFileSystem counting;
-  {
-    ScriptHarness h("FIND.TXT\n", counting);
-    EXPECT_FALSE(h.Run([](Program& p) { RunFindWord(p); }));
-  }
   FailingFileSystem fs;
-  fs.FailNthRead(counting.reads() + 1, EIO);
+  fs.FailNthRead(ReadsBeforeTheWord() + 1, EIO);
   ScriptHarness h("FIND.TXT\ncat\n", fs);
   support::ExpectFailure([&] { h.Run([](Program& p) { RunFindWord(p); }); }, Statement::kFindRead,
                          ErrorNumberFromErrno(EIO));
@@ -498,13 +502,8 @@ TEST_F(FindRun, AFailingReadWhileCountingFindsTheLastFindDrawn) {
   for (int i = 0; i < 400000; ++i) source += "cat\r\n";  // past the reader's first read
   Write("FIND.TXT", source);
   support::ScopedCurrentDir here(dir.path());
-  FailingFileSystem counting;
-  {
-    ScriptHarness h("FIND.TXT\n", counting);
-    EXPECT_FALSE(h.Run([](Program& p) { RunFindWord(p); }));
-  }
   FailingFileSystem fs;
-  fs.FailNthRead(counting.reads() + 2, EIO);
+  fs.FailNthRead(ReadsBeforeTheWord() + 2, EIO);
   ScriptHarness h("FIND.TXT\ncat\nC", fs);
   bool failed = false;
   h.RunTrapped(

@@ -23,6 +23,25 @@ namespace {
 
 constexpr std::int64_t kDefaultCompare = 80;
 
+// Adds a line of `length` bytes to the counts of lines at most and exactly the compare length
+// and to the extremes; the count of lines, and of the larger and smaller ones, are the
+// caller's. The comparisons go by the data, so they are added up rather than branched on.
+[[gnu::always_inline]] inline void AddLength(LineCounts& c, std::int64_t compare,
+                                             std::int64_t length) {
+  c.at_most += length <= compare;
+  c.exact += length == compare;
+  if (length > c.maximum) [[unlikely]] {
+    c.maximum = length;
+    c.at_maximum = 0;
+  }
+  if (length < c.minimum) [[unlikely]] {
+    c.minimum = length;
+    c.at_minimum = 0;
+  }
+  c.at_maximum += length == c.maximum;
+  c.at_minimum += length == c.minimum;
+}
+
 // The statistics of the lines of a block of plain lines, from the masks of its line feeds,
 // 64 bytes at a time; the tallies stay in registers for the whole block. Of the lines that
 // end in the same 64 bytes, all but the first are shorter than 63 bytes less the CR. The count
@@ -37,20 +56,6 @@ constexpr std::int64_t kDefaultCompare = 80;
   // Plain lines all end alike: CR LF, or in the Unix mode a LF alone.
   const std::int64_t cr = size >= 2 && block[size - 2] == '\r' ? 1 : 0;
   const std::int64_t short_below = 63 - cr;  // longer than any line but the first of 64 bytes
-  const auto count = [&c, compare](std::int64_t length) {
-    c.at_most += length <= compare;
-    c.exact += length == compare;
-    if (length > c.maximum) [[unlikely]] {
-      c.maximum = length;
-      c.at_maximum = 0;
-    }
-    if (length < c.minimum) [[unlikely]] {
-      c.minimum = length;
-      c.at_minimum = 0;
-    }
-    c.at_maximum += length == c.maximum;
-    c.at_minimum += length == c.minimum;
-  };
   std::int64_t lines = 0;
   std::int64_t line_start = 0;  // the offset of the next line's first byte
   bool fast = false;
@@ -101,7 +106,7 @@ constexpr std::int64_t kDefaultCompare = 80;
     for (std::size_t b = 0; b < filled; ++b, base += 64) {
       for (std::uint64_t lf = masks[b]; lf != 0; lf &= lf - 1) {
         const auto end = static_cast<std::int64_t>(base) + __builtin_ctzll(lf);
-        count(end - line_start - cr);
+        AddLength(c, compare, end - line_start - cr);
         ++lines;
         line_start = end + 1;
       }
@@ -163,25 +168,13 @@ class Counting {
   const LineCounts& counts() const { return counts_; }
 
  private:
-  // The statistics of the line just counted. The comparisons go by the data, so they are
-  // added up rather than branched on.
+  // The statistics of the line just counted; the first sets both extremes.
   void Count(std::int64_t length) {
     LineCounts& c = counts_;
     if (c.lines == 1) c.minimum = c.maximum = length;
-    c.at_most += length <= compare_;
-    if (length > c.maximum) {
-      c.maximum = length;
-      c.at_maximum = 0;
-    }
-    c.exact += length == compare_;
+    AddLength(c, compare_, length);
     c.larger += length > compare_;
     c.smaller += length < compare_;
-    if (length < c.minimum) {
-      c.minimum = length;
-      c.at_minimum = 0;
-    }
-    c.at_maximum += length == c.maximum;
-    c.at_minimum += length == c.minimum;
   }
 
   void LongLine(TextReader& in, const TextLine& line) {
